@@ -1,0 +1,100 @@
+// Module state and records of the Plenko API client: the user's settings, the last discovery
+// reply, the pager memory of every list, and the result of one list request.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace plenko {
+
+// Member order matters for the settings file and for replies we pass back unchanged.
+using Json = nlohmann::ordered_json;
+
+enum BrowseType : int32_t { btTodo = 0, btTask = 1, btBug = 2, btStory = 3 };
+
+enum BrowseSubType : int32_t {
+    today = 0,
+    yesterday = 1,
+    thisweek = 2,
+    lastweek = 3,
+    assignedTo = 4,
+    openedBy = 5,
+    reviewedBy = 6,
+    closedBy = 7,
+    finishedBy = 8,
+    resolvedBy = 9,
+};
+
+constexpr int kBrowseTypeCount = 4;
+constexpr int kBrowseSubTypeCount = 10;
+
+// Filled by InitPlenkoAPI; empty before.
+extern std::array<std::string, kBrowseTypeCount> BrowseTypeNames;      // "todo", ...
+extern std::array<std::string, kBrowseTypeCount> BrowseTypeListNames;  // "todos", ...
+extern std::array<std::string, kBrowseSubTypeCount> BrowseSubTypeNames;
+extern std::array<BrowseType, kBrowseTypeCount> BrowseTypes;
+extern std::array<BrowseSubType, kBrowseSubTypeCount> BrowseSubTypes;
+
+struct UserConfig {
+    std::string Url;
+    std::string Account;
+    std::string PassMd5;
+    std::string Role;
+    // The login window's check boxes flip these while a sign-in may be saving on the worker.
+    std::atomic<bool> AutoSignIn{false};
+    std::atomic<bool> RememberMe{false};
+    std::string Lang;
+    int32_t CloseOption = 0;
+};
+
+extern UserConfig User;
+
+// The JSON object of the last successful discovery; empty before the first one.
+extern std::optional<Json> ServerConfig;
+
+struct HandleResult {
+    bool Success = false;
+    std::string Message;
+};
+
+struct PageRecord {
+    std::string Status;  // "ok" once a first page's pager has been read
+    int32_t PageID = 0;
+    int32_t PageTotal = 0;
+    int32_t RecPerPage = 0;
+    int32_t RecTotal = 0;
+    std::string PageCookie;
+};
+
+extern std::array<std::array<PageRecord, kBrowseSubTypeCount>, kBrowseTypeCount> PageRecords;
+
+class TDataResult {
+public:
+    bool Success = true;
+    std::string Message;
+    std::unique_ptr<Json> Data;  // the reply's data object, with its item array and "pager"
+    PageRecord Pager;
+    bool IsFirstPage = false;
+    BrowseType Type = btTodo;
+    BrowseSubType SubType = today;
+};
+
+void InitPlenkoAPI();
+void DestroyPlenkoAPI();
+
+// Puts every piece of module state back to its program-start value (tests only).
+void ResetPlenkoAPIForTesting();
+
+// "%s" gives "Release"; any other pattern is formatted with 2, 3, 0, 0 as int arguments.
+std::string FormatVersion(const std::string& pattern);
+
+inline int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
+inline int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
+
+}  // namespace plenko

@@ -1,0 +1,23 @@
+// Reading a JSON member with a default: the member's value when it exists with the expected
+// type, otherwise the default. Used for server replies, list items and the settings file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ApiState.h"
+
+namespace plenko {
+
+// `object` may be any JSON value; a non-object has no members.
+std::string ReadString(const Json& object, const std::string& name, const std::string& fallback);
+// A JSON number, rounded to the nearest integer (halves away from zero) and clamped to 32 bits.
+int32_t ReadInt(const Json& object, const std::string& name, int32_t fallback);
+int64_t ReadInt64(const Json& object, const std::string& name, int64_t fallback);
+double ReadDouble(const Json& object, const std::string& name, double fallback);
+bool ReadBool(const Json& object, const std::string& name, bool fallback);
+// Pointer to the member when it is an object (or an array), else nullptr.
+const Json* ReadObject(const Json& object, const std::string& name);
+const Json* ReadArray(const Json& object, const std::string& name);
+
+}  // namespace plenko

@@ -1,0 +1,19 @@
+// Loading one page of one of the user's lists.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ApiState.h"
+
+namespace plenko {
+
+// Never null. page: empty, first/prev/next/last (any case), f/p/n/l, or a page number.
+std::unique_ptr<TDataResult> LoadDataList(BrowseType type, BrowseSubType subType,
+                                          const std::string& page);
+
+// The reply-reading steps of LoadDataList on a body already fetched (also the fuzz entry).
+// Fills result (Data, Pager, Success, Message) and, on success, PageRecords.
+void ReadListReply(const std::string& body, TDataResult& result, PageRecord pager);
+
+}  // namespace plenko

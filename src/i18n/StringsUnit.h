@@ -1,0 +1,65 @@
+// The named, translatable texts that code writes into windows and messages. Code names the
+// identifier and reads the current value at the moment of use, so a language switch shows at
+// the next use. Safe to read from any thread.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+namespace StringsUnit {
+
+enum class TextId {
+    rsappname,
+    rsrequireplenkoaddress,
+    rsrequireusername,
+    rsrequirepassword,
+    rsloging,
+    rslogin,
+    rsnotreadymessage,
+    rsisbusy,
+    rspagerinfoformat,
+    rsfirstpage,
+    rsprevpage,
+    rsnextpage,
+    rslastpage,
+    rsnodatamessage,
+    rspopwindowtitle,
+    rserrordatareturned,
+    rserrorcannotconnect,
+    rserrorcannotconnectplenko,
+    rserrorloginfailed,
+    // Texts beyond the original nineteen.
+    rserrorsavesettings,  // "%s": the reason the settings file could not be written
+    Count
+};
+
+constexpr int kTextCount = static_cast<int>(TextId::Count);
+
+const char* Identifier(TextId id);   // "rsappname"
+std::string Key(TextId id);          // "stringsunit.rsappname"
+const char* DefaultText(TextId id);  // Simplified Chinese
+std::string Text(TextId id);         // current value
+
+// Replaces the current value; refused (false) when the printf placeholders differ from the
+// default's, since a wrong placeholder would be undefined behaviour in the formatter.
+bool SetText(TextId id, const std::string& text);
+// Back to the defaults (tests).
+void ResetTexts();
+
+// True when both texts carry the same printf conversions in the same order.
+bool SamePlaceholders(const std::string& a, const std::string& b);
+
+// printf-style formatting of the current text.
+template <typename... Args>
+std::string Format(TextId id, Args&&... args) {
+    const std::string pattern = Text(id);
+    const int size = std::snprintf(nullptr, 0, pattern.c_str(), args...);
+    if (size <= 0) return size == 0 ? std::string() : pattern;
+    std::string out(static_cast<size_t>(size) + 1, '\0');
+    std::snprintf(out.data(), out.size(), pattern.c_str(), args...);
+    out.resize(static_cast<size_t>(size));
+    return out;
+}
+
+}  // namespace StringsUnit

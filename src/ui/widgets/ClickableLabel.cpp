@@ -1,0 +1,27 @@
+#include "ClickableLabel.h"
+
+#include <QMouseEvent>
+
+ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent) {}
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    if (!isEnabled() || !rect().contains(event->position().toPoint())) return;
+    if (event->button() == Qt::LeftButton) emit clicked();
+    if (event->button() == Qt::RightButton) emit rightClicked(event->globalPosition().toPoint());
+}
+
+void ClickableLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+    QLabel::mouseDoubleClickEvent(event);
+    if (isEnabled() && event->button() == Qt::LeftButton) emit doubleClicked();
+}
+
+void ClickableLabel::enterEvent(QEnterEvent* event) {
+    QLabel::enterEvent(event);
+    if (isEnabled()) emit mouseEntered();
+}
+
+void ClickableLabel::leaveEvent(QEvent* event) {
+    QLabel::leaveEvent(event);
+    if (isEnabled()) emit mouseLeft();
+}

@@ -1,0 +1,22 @@
+#include "ScreenInfo.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+std::optional<ScreenGeometry>& Override() {
+    static std::optional<ScreenGeometry> geometry;
+    return geometry;
+}
+}  // namespace
+
+ScreenGeometry PrimaryScreenGeometry() {
+    if (Override()) return *Override();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 768)};
+    return {screen->geometry(), screen->availableGeometry()};
+}
+
+void SetPrimaryScreenForTesting(std::optional<ScreenGeometry> geometry) {
+    Override() = std::move(geometry);
+}
