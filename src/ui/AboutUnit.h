@@ -1,0 +1,27 @@
+// The about window: version over a background picture, links to the website and the source.
+#pragma once
+
+#include <QDialog>
+
+#include "i18n/LocalizedForms.h"
+
+namespace Ui {
+class TAboutForm;
+}
+
+class TAboutForm : public QDialog, public i18n::TLocalizedForm {
+    Q_OBJECT
+public:
+    explicit TAboutForm(QWidget* parent = nullptr);
+    ~TAboutForm() override;
+
+private slots:
+    void FormCreate();
+    void LabelMouseEnter();
+    void LabelMouseLeave();
+    void LabelVersion2Click();
+    void LabelVersion3Click();
+
+private:
+    Ui::TAboutForm* ui;
+};
