@@ -1,0 +1,14 @@
+// What the stand-in answers as a Plenko server: discovery, sign-in and sign-out, the lists and
+// the item pages, in the query form and the path form alike.
+#pragma once
+
+#include <string>
+
+#include "HttpLib.h"
+#include "StandinState.h"
+
+namespace standin {
+
+void ServePlenko(StandinState& state, const std::string& rawTarget, httplib::Response& res);
+
+}  // namespace standin

@@ -1,0 +1,183 @@
+#include "StandinState.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "Options.h"
+
+namespace standin {
+
+namespace {
+
+const char* const kFaults[] = {"",
+                               "login-refused",
+                               "discovery-html",
+                               "discovery-array",
+                               "discovery-empty",
+                               "list-not-json",
+                               "list-no-pager",
+                               "list-pageid-string",
+                               "list-no-items",
+                               "list-data-object",
+                               "list-empty-body",
+                               "all-slow"};
+
+std::optional<long> ToWhole(const std::string& text) {
+    try {
+        std::size_t used = 0;
+        long value = std::stol(text, &used);
+        if (used != text.size()) return std::nullopt;
+        return value;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<double> ToSeconds(const std::string& text) {
+    try {
+        std::size_t used = 0;
+        double value = std::stod(text, &used);
+        if (used != text.size() || !(value >= 0 && value <= 600)) return std::nullopt;
+        return value;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool IsKnownFault(const std::string& fault) {
+    return std::find(std::begin(kFaults), std::end(kFaults), fault) != std::end(kFaults);
+}
+
+StandinState::StandinState(Settings settings) : settings_(std::move(settings)) {}
+
+Settings StandinState::Current() const {
+    std::lock_guard lock(mutex_);
+    return settings_;
+}
+
+std::string StandinState::Configure(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    std::lock_guard lock(mutex_);
+    Settings next = settings_;
+    std::optional<long> items;
+    std::optional<bool> signedIn;
+    for (const auto& [name, value] : pairs) {
+        if (name == "style") {
+            next.requestType = RequestTypeForStyle(value);
+        } else if (name == "sessionName") {
+            next.sessionName = value;
+        } else if (name == "sessionID") {
+            next.sessionId = value;
+        } else if (name == "account") {
+            next.account = value;
+        } else if (name == "password") {
+            next.password = value;
+        } else if (name == "rand") {
+            if (value.empty()) {
+                next.rand.reset();
+                continue;
+            }
+            auto parsed = nlohmann::json::parse(value, nullptr, false);
+            if (parsed.is_discarded()) return "rand is not JSON: " + value;
+            next.rand = std::move(parsed);
+        } else if (name == "fault") {
+            if (!IsKnownFault(value)) return "unknown fault: " + value;
+            next.fault = value;
+        } else if (name == "slowSeconds") {
+            auto seconds = ToSeconds(value);
+            if (!seconds) return "slowSeconds: 0 to 600";
+            next.slowSeconds = *seconds;
+        } else if (name == "items") {
+            items = ToWhole(value);
+            if (!items || *items < 0 || *items > 100000) return "items: 0 to 100000";
+        } else if (name == "recPerPage") {
+            auto perPage = ToWhole(value);
+            if (!perPage || *perPage < 1 || *perPage > 10000) return "recPerPage: 1 to 10000";
+            next.recPerPage = static_cast<int>(*perPage);
+        } else if (name == "signedIn") {
+            if (value != "0" && value != "1") return "signedIn: 0 or 1";
+            signedIn = value == "1";
+        } else {
+            return "unknown setting: " + name;
+        }
+    }
+    settings_ = std::move(next);
+    if (items) store_.Reset(static_cast<int>(*items));
+    if (signedIn) signedIn_ = *signedIn;
+    return "";
+}
+
+bool StandinState::SignedIn() const {
+    std::lock_guard lock(mutex_);
+    return signedIn_;
+}
+
+void StandinState::SetSignedIn(bool signedIn) {
+    std::lock_guard lock(mutex_);
+    signedIn_ = signedIn;
+}
+
+void StandinState::Log(const std::string& target) {
+    std::lock_guard lock(mutex_);
+    log_.push_back(target);
+}
+
+std::vector<std::string> StandinState::LogEntries() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+void StandinState::ClearLog() {
+    std::lock_guard lock(mutex_);
+    log_.clear();
+}
+
+std::vector<Item> StandinState::ListCopy(int kind, int filter) const {
+    std::lock_guard lock(mutex_);
+    return store_.List(kind, filter);
+}
+
+std::optional<Item> StandinState::FindItem(int kind, long id) const {
+    std::lock_guard lock(mutex_);
+    const Item* item = store_.Find(kind, id);
+    if (!item) return std::nullopt;
+    return *item;
+}
+
+std::vector<long> StandinState::AddItems(int kind, int filter, int count) {
+    std::lock_guard lock(mutex_);
+    return store_.Add(kind, filter, count);
+}
+
+std::shared_ptr<const std::string> StandinState::BenchBody() const {
+    std::lock_guard lock(mutex_);
+    return benchBody_;
+}
+
+void StandinState::SetBenchBody(std::shared_ptr<const std::string> body) {
+    std::lock_guard lock(mutex_);
+    benchBody_ = std::move(body);
+}
+
+bool StandinState::Sleep(double seconds) const {
+    std::unique_lock lock(mutex_);
+    auto wait = std::chrono::duration<double>(std::max(0.0, seconds));
+    return !stopped_.wait_for(lock, wait, [this] { return stopping_; });
+}
+
+void StandinState::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stopped_.notify_all();
+}
+
+bool StandinState::Stopping() const {
+    std::lock_guard lock(mutex_);
+    return stopping_;
+}
+
+}  // namespace standin
