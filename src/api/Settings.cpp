@@ -1,0 +1,228 @@
+#include "Settings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+
+#include "DecimalText.h"
+#include "JsonRead.h"
+#include "SettingsText.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/SecretProtection.h"
+
+namespace plenko {
+namespace {
+
+constexpr const char* kSettingsFile = "config.json";
+constexpr const char* kSetAsideFile = "config.json.bak";
+
+// A save runs on the worker at the end of a sign-in and on the window thread at close; each
+// rewrites the whole file.
+std::mutex settingsMutex;
+
+enum class FileState { Missing, Read, Unreadable };
+
+FileState ReadWholeFile(const std::string& path, std::string& content, std::string& reason) {
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        const int e = errno;
+        if (e == ENOENT) return FileState::Missing;
+        reason = "open " + path + ": " + std::generic_category().message(e != 0 ? e : EIO);
+        return FileState::Unreadable;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        reason = "read " + path + ": " + std::generic_category().message(EIO);
+        return FileState::Unreadable;
+    }
+    content = text.str();
+    return FileState::Read;
+}
+
+// Walks "/User/Account" down to the parent object of the last name.
+const Json* ParentAt(const Json& root, const std::string& slashPath, std::string& name) {
+    const Json* node = &root;
+    size_t start = slashPath.empty() || slashPath[0] != '/' ? 0 : 1;
+    while (true) {
+        const size_t slash = slashPath.find('/', start);
+        if (slash == std::string::npos) {
+            name = slashPath.substr(start);
+            return node->is_object() ? node : nullptr;
+        }
+        node = ReadObject(*node, slashPath.substr(start, slash - start));
+        if (node == nullptr) return nullptr;
+        start = slash + 1;
+    }
+}
+
+// A JSON number rounded to the nearest integer; a string converted as decimal text.
+int32_t ReadSettingInt(const Json& object, const std::string& name, int32_t fallback) {
+    if (!object.is_object()) return fallback;
+    const auto it = object.find(name);
+    if (it == object.end()) return fallback;
+    if (it->is_number()) return ReadInt(object, name, fallback);
+    if (it->is_string())
+        return ParseDecimalInt32(it->get_ref<const std::string&>()).value_or(fallback);
+    return fallback;
+}
+
+// A member that is not a JSON boolean is judged by its text.
+bool ReadSettingBool(const Json& object, const std::string& name) {
+    if (!object.is_object()) return false;
+    const auto it = object.find(name);
+    if (it == object.end()) return false;
+    if (it->is_boolean()) return it->get<bool>();
+    std::string text = it->is_string() ? it->get<std::string>() : it->dump();
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text == "true" || text == "1";
+}
+
+bool IsPlainDigest(const std::string& text) {
+    if (text.size() != 32) return false;
+    for (char c : text) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex) return false;
+    }
+    return true;
+}
+
+// Files written by older versions hold the digest in clear; ours is protected. A value that
+// cannot be turned back (another user's key, a lost key) means typing the password again.
+std::string StoredDigest(const std::string& stored) {
+    if (stored.empty() || IsPlainDigest(stored)) return stored;
+    return platform::UnprotectSecret(stored).value_or(std::string());
+}
+
+Json& ObjectMember(Json& root, const char* name) {
+    Json& member = root[name];
+    if (!member.is_object()) member = Json::object();  // keeps its place among the members
+    return member;
+}
+
+std::optional<Json> LoadSettingsFile() {
+    std::string text;
+    std::string reason;
+    if (ReadWholeFile(kSettingsFile, text, reason) != FileState::Read) return std::nullopt;
+    return ParseSettingsText(text);
+}
+
+}  // namespace
+
+std::optional<Json> ParseSettingsText(const std::string& text) {
+    Json root = Json::parse(text, nullptr, false);
+    if (!root.is_object()) return std::nullopt;
+    return root;
+}
+
+bool ApplyUserConfig(const Json& root) {
+    const int32_t marker = ReadSettingInt(root, "LastLoginTime", 0);
+    User.CloseOption = ReadSettingInt(root, "CloseOption", -1);
+    if (marker <= 0) return false;
+
+    static const Json none = Json::object();
+    const Json* user = ReadObject(root, "User");
+    const Json& fields = user != nullptr ? *user : none;
+    User.Account = ReadString(fields, "Account", std::string());
+    User.Url = ReadString(fields, "Url", std::string());
+    User.PassMd5 = StoredDigest(ReadString(fields, "PassMd5", std::string()));
+    User.Role = ReadString(fields, "Role", std::string());
+    User.AutoSignIn = ReadSettingBool(fields, "AutoSignIn");
+    User.Lang = ReadString(fields, "Lang", "zh_cn");
+    User.RememberMe = true;
+    return true;
+}
+
+void StoreUserConfig(Json& root) {
+    if (!root.is_object()) root = Json::object();
+    const bool remember = User.RememberMe.load();
+    // The order of these writes is the member order of a file written for the first time.
+    ObjectMember(root, "User")["Account"] = remember ? User.Account : "";
+    ObjectMember(root, "User")["Url"] = remember ? User.Url : "";
+    ObjectMember(root, "User")["PassMd5"] =
+        remember && !User.PassMd5.empty() ? platform::ProtectSecret(User.PassMd5) : "";
+    ObjectMember(root, "User")["Role"] = remember ? User.Role : "";
+    if (remember) {
+        root["LastLoginTime"] = platform::Now();
+    } else {
+        root["LastLoginTime"] = 0;
+    }
+    ObjectMember(root, "User")["AutoSignIn"] = remember ? User.AutoSignIn.load() : false;
+    ObjectMember(root, "User")["Lang"] = remember ? User.Lang : "";
+    root["CloseOption"] = remember ? User.CloseOption : -1;
+}
+
+std::string SettingsText(const Json& root) {
+    // Texts typed by the user are UTF-8 already; a stray invalid byte must not stop the save.
+    return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+bool LoadUserConfig() {
+    try {
+        std::lock_guard<std::mutex> lock(settingsMutex);
+        // A missing, unreadable or corrupt file reads like an empty one: every default.
+        const std::optional<Json> root = LoadSettingsFile();
+        return ApplyUserConfig(root ? *root : Json::object());
+    } catch (...) {
+        return false;
+    }
+}
+
+bool SaveUserConfig(std::string* error) {
+    std::string reason;
+    try {
+        std::lock_guard<std::mutex> lock(settingsMutex);
+        std::string text;
+        Json root = Json::object();
+        switch (ReadWholeFile(kSettingsFile, text, reason)) {
+            case FileState::Missing:
+                break;
+            case FileState::Unreadable:
+                if (error != nullptr) *error = reason;
+                return false;
+            case FileState::Read:
+                if (std::optional<Json> parsed = ParseSettingsText(text)) {
+                    root = std::move(*parsed);
+                } else if (std::rename(kSettingsFile, kSetAsideFile) != 0) {
+                    // A file we cannot read as settings is set aside, never overwritten.
+                    if (error != nullptr)
+                        *error = std::string("rename ") + kSettingsFile + " to " + kSetAsideFile +
+                                 ": " + std::generic_category().message(errno);
+                    return false;
+                }
+                break;
+        }
+        StoreUserConfig(root);
+        if (platform::WriteFileAtomically(kSettingsFile, SettingsText(root), &reason)) return true;
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (...) {
+        reason = "unexpected error";
+    }
+    if (error != nullptr) *error = reason;
+    return false;
+}
+
+std::string ReadSettingText(const std::string& slashPath, const std::string& fallback) {
+    try {
+        std::optional<Json> root;
+        {
+            std::lock_guard<std::mutex> lock(settingsMutex);
+            root = LoadSettingsFile();
+        }
+        if (!root) return fallback;
+        std::string name;
+        const Json* parent = ParentAt(*root, slashPath, name);
+        return parent != nullptr ? ReadString(*parent, name, fallback) : fallback;
+    } catch (...) {
+        return fallback;
+    }
+}
+
+}  // namespace plenko

@@ -1,0 +1,24 @@
+// The settings file's reading and writing apart from the file itself, so that the fuzz target
+// and tests can drive them with any text.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "ApiState.h"
+
+namespace plenko {
+
+// The file's object, or nothing when the text is not JSON or its top level not an object.
+std::optional<Json> ParseSettingsText(const std::string& text);
+
+// LoadUserConfig's reading of an already parsed file into User.
+bool ApplyUserConfig(const Json& root);
+
+// SaveUserConfig's changes to the file's object: the eight members from User, in their order.
+void StoreUserConfig(Json& root);
+
+// The text written to the file.
+std::string SettingsText(const Json& root);
+
+}  // namespace plenko

@@ -1,0 +1,116 @@
+#include "SignIn.h"
+
+#include <exception>
+#include <utility>
+
+#include "Http.h"
+#include "JsonRead.h"
+#include "RequestUrls.h"
+#include "Settings.h"
+#include "SignInReplies.h"
+#include "i18n/StringsUnit.h"
+
+namespace plenko {
+namespace {
+
+using StringsUnit::TextId;
+
+constexpr long kLogoutWaitSeconds = 5;
+
+// Last resort for an exception from building the message itself (out of memory).
+void SetFailure(HandleResult& result, TextId message, const std::string& url,
+                const std::string& body) {
+    result.Success = false;
+    try {
+        result.Message = FailureText(StringsUnit::Text(message), url, body);
+    } catch (...) {
+        result.Message.clear();
+    }
+}
+
+}  // namespace
+
+bool AcceptDiscoveryReply(const std::string& body) {
+    if (body.empty()) return false;
+    Json reply = Json::parse(body, nullptr, false);
+    if (!reply.is_object()) return false;  // also a parse error, which reads as "discarded"
+    ServerConfig = std::move(reply);
+    return true;
+}
+
+bool SignInReplyAccepted(const std::string& body) {
+    if (body.empty()) return false;
+    const Json reply = Json::parse(body, nullptr, false);
+    if (!reply.is_object()) return false;
+    return ReadString(reply, "status", std::string()) != "failed";
+}
+
+void GetConfig(HandleResult& result) {
+    Trace("BEGIN: GetConfig", "`");
+    std::string url;
+    std::string body;
+    try {
+        url = User.Url + "/index.php?mode=getconfig";
+        result.Success = true;
+        body = HttpGet(url);
+        result.Success = AcceptDiscoveryReply(body);
+    } catch (...) {
+        result.Success = false;
+    }
+    if (!result.Success) SetFailure(result, TextId::rserrorcannotconnectplenko, url, body);
+    Trace("END: GetConfig", result.Success ? "ok" : "failed");
+}
+
+void Login(HandleResult& result) {
+    Trace("BEGIN: Login", "`");
+    std::string url;
+    std::string body;
+    try {
+        result.Success = true;
+        try {
+            url = GetAPI({{"module", "user"}, {"method", "login"}});
+        } catch (const ApiError&) {
+            // No usable "rand": nothing is sent, and the failure text names no URL.
+            url.clear();
+            result.Success = false;
+        }
+        if (result.Success) {
+            body = HttpGet(url);
+            result.Success = SignInReplyAccepted(body);
+        }
+    } catch (...) {
+        result.Success = false;
+    }
+    if (!result.Success) SetFailure(result, TextId::rserrorloginfailed, url, body);
+    Trace("END: Login", result.Success ? "ok" : "failed");
+}
+
+void Logout(HandleResult& result) {
+    Trace("BEGIN: Logout", "`");
+    try {
+        // Runs on the window thread: a short wait keeps an unreachable server from freezing it.
+        HttpGetWithTimeout(GetAPI({{"module", "user"}, {"method", "logout"}}), kLogoutWaitSeconds);
+    } catch (...) {
+        // Signing out always proceeds, whatever happened to the request.
+    }
+    result.Success = true;
+    Trace("END: Logout", "`");
+}
+
+void SignIn(HandleResult& result) {
+    try {
+        GetConfig(result);
+        if (!result.Success) return;
+        Login(result);
+        if (!result.Success) return;
+        std::string reason;
+        if (!SaveUserConfig(&reason)) {
+            result.Success = false;
+            result.Message = StringsUnit::Format(TextId::rserrorsavesettings, reason.c_str());
+        }
+    } catch (...) {
+        result.Success = false;
+    }
+}
+
+}  // namespace plenko

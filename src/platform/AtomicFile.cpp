@@ -1,0 +1,120 @@
+#include "platform/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::mutex faultMutex;
+std::function<std::string(const std::string&)> writeFault;
+
+std::string Reason(const std::string& operation, const std::string& what, int error) {
+    return operation + " " + what + ": " + std::generic_category().message(error);
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool WriteAll(int fd, const std::string& content) {
+    const char* data = content.data();
+    size_t left = content.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Makes the rename itself survive a crash; a failure here no longer endangers the content.
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, const std::string& content, std::string* error) {
+    auto fail = [error](std::string reason) {
+        if (error != nullptr) *error = std::move(reason);
+        return false;
+    };
+    if (path.empty() || path.back() == '/') return fail("write: no file name given");
+
+    const std::string folder = FolderOf(path);
+    std::string pattern = folder + "/." + NameOf(path) + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    // mkstemp opens with O_CREAT | O_EXCL and mode 0600.
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return fail(Reason("create temporary file in", folder, errno));
+    const std::string temporary(name.data());
+
+    auto discard = [&](std::string reason) {
+        ::unlink(temporary.c_str());
+        return fail(std::move(reason));
+    };
+
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return discard(Reason("set mode of", temporary, e));
+    }
+    if (!WriteAll(fd, content)) {
+        const int e = errno;
+        ::close(fd);
+        return discard(Reason("write", temporary, e));
+    }
+    if (::fsync(fd) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return discard(Reason("flush", temporary, e));
+    }
+    if (::close(fd) != 0) return discard(Reason("close", temporary, errno));
+
+    std::function<std::string(const std::string&)> fault;
+    {
+        std::lock_guard<std::mutex> lock(faultMutex);
+        fault = writeFault;
+    }
+    if (fault) {
+        std::string reason = fault(path);
+        if (!reason.empty()) return discard(std::move(reason));
+    }
+
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        return discard(Reason("rename " + temporary + " to", path, errno));
+    SyncFolder(folder);
+    return true;
+}
+
+void SetWriteFaultForTesting(std::function<std::string(const std::string& path)> fault) {
+    std::lock_guard<std::mutex> lock(faultMutex);
+    writeFault = std::move(fault);
+}
+
+}  // namespace platform
