@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#include <httplib.h>
+#pragma GCC diagnostic pop
+
+#include "api/Http.h"
+#include "support/TempDir.h"
+
+namespace plenko {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct SeenRequest {
+    std::string path;
+    std::string version;
+    std::string userAgent;
+};
+
+// A small HTTP(S) server on 127.0.0.1 with canned replies, on a port chosen at run time.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(std::unique_ptr<httplib::Server> server) : server_(std::move(server)) {
+        server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                seen_.push_back({req.path, req.version, req.get_header_value("User-Agent")});
+            }
+            Answer(req, res);
+        });
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+        while (!server_->is_running()) std::this_thread::sleep_for(5ms);
+    }
+    ~LoopbackServer() {
+        stopping_ = true;
+        server_->stop();
+        thread_.join();
+    }
+
+    std::string Url(const std::string& scheme, const std::string& path) const {
+        return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    std::vector<SeenRequest> Seen() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+
+private:
+    void Answer(const httplib::Request& req, httplib::Response& res) {
+        static const std::map<std::string, std::pair<int, std::string>> canned = {
+            {"/json", {200, "{\"status\":\"success\",\"data\":\"[]\"}\n"}},
+            {"/error500", {500, "<html>\r\n<body>Internal error</body>\r\n</html>\r\n"}},
+            {"/object", {200, "{}"}},
+            {"/lf", {200, "a\nb\n"}},
+            {"/mixed", {200, "a\r\n\nb\rc\n\r\nlast"}},
+            {"/empty", {200, ""}},
+            {"/chinese", {200, "{\"title\":\"\xE6\x96\xB0\xE7\x9A\x84\"}"}},
+        };
+        if (req.path == "/redirect") {
+            res.status = 302;
+            res.set_header("Location", "/json");
+            res.set_content("moved\n", "text/plain");
+        } else if (req.path == "/slow") {
+            for (int i = 0; i < 400 && !stopping_; ++i) std::this_thread::sleep_for(25ms);
+            res.set_content("late", "text/plain");
+        } else if (req.path == "/huge") {
+            res.set_content(std::string(64u * 1024u * 1024u + 1u, 'x'), "text/plain");
+        } else if (const auto it = canned.find(req.path); it != canned.end()) {
+            res.status = it->second.first;
+            res.set_content(it->second.second, "text/plain");
+        } else {
+            res.status = 404;
+        }
+    }
+
+    std::unique_ptr<httplib::Server> server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::vector<SeenRequest> seen_;
+};
+
+class HttpTest : public ::testing::Test {
+protected:
+    LoopbackServer server{std::make_unique<httplib::Server>()};
+    std::string Get(const std::string& path) { return HttpGet(server.Url("http", path)); }
+};
+
+TEST_F(HttpTest, BodiesComeBackAsCrLfLines) {
+    struct Case {
+        const char* path;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"/json", "{\"status\":\"success\",\"data\":\"[]\"}\r\n"},
+        // The status is no concern of ours: a 500 or 404 page is a body like any other.
+        {"/error500", "<html>\r\n<body>Internal error</body>\r\n</html>\r\n"},
+        {"/object", "{}\r\n"},
+        {"/lf", "a\r\nb\r\n"},
+        // A CR elsewhere than before LF belongs to the line; a last line without LF still counts.
+        {"/mixed", "a\r\n\r\nb\rc\r\n\r\nlast\r\n"},
+        {"/empty", ""},
+        {"/chinese", "{\"title\":\"\xE6\x96\xB0\xE7\x9A\x84\"}\r\n"},
+        {"/nowhere", ""},  // 404 with an empty body
+        {"/redirect", "moved\r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Get(c.path), c.expected) << c.path;
+    // The redirect was not followed: nobody asked for /json after /redirect.
+    const auto seen = server.Seen();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().path, "/redirect");
+}
+
+TEST_F(HttpTest, SendsHttp10WithOurUserAgentAndNoProxy) {
+    // A proxy from the environment must not be used: this one would refuse every connection.
+    setenv("http_proxy", "http://127.0.0.1:9", 1);
+    const std::string body = Get("/object");
+    unsetenv("http_proxy");
+    EXPECT_EQ(body, "{}\r\n");
+    const auto seen = server.Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].version, "HTTP/1.0");
+    EXPECT_EQ(seen[0].userAgent, "plenko-notifier/2.3.0");
+}
+
+TEST_F(HttpTest, OversizedBodyIsAFailedTransfer) {
+    EXPECT_EQ(Get("/huge"), "");
+}
+
+TEST_F(HttpTest, AbortScopeEndsARunningTransferAndRefusesNewOnes) {
+    auto pending = std::async(std::launch::async, [this] { return Get("/slow"); });
+    while (server.Seen().empty()) std::this_thread::sleep_for(10ms);
+    const auto start = std::chrono::steady_clock::now();
+    {
+        TransferAbortScope abort;
+        ASSERT_EQ(pending.wait_for(3s), std::future_status::ready);
+        EXPECT_EQ(pending.get(), "");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+
+        EXPECT_EQ(Get("/json"), "");
+        EXPECT_EQ(server.Seen().size(), 1u);  // the refused one never reached the server
+    }
+    // Once the scope is gone, transfers work again.
+    EXPECT_NE(Get("/json"), "");
+}
+
+TEST(HttpFailureTest, ClosedPortAndBadUrlsGiveEmptyText) {
+    // Take a free port and close it again: nothing listens there.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    close(fd);
+
+    EXPECT_EQ(HttpGet("http://127.0.0.1:" + std::to_string(port) + "/"), "");
+    EXPECT_EQ(HttpGetWithTimeout("http://127.0.0.1:" + std::to_string(port) + "/", 2), "");
+    EXPECT_EQ(HttpGet(""), "");
+    EXPECT_EQ(HttpGet("ftp://127.0.0.1/"), "");
+    EXPECT_EQ(HttpGet("file:///etc/hostname"), "");
+}
+
+TEST(HttpWaitTest, ShortWaitLimitEndsASilentServer) {
+    LoopbackServer server{std::make_unique<httplib::Server>()};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(HttpGetWithTimeout(server.Url("http", "/slow"), 1), "");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 5s);
+}
+
+// Key pairs made at run time with the openssl tool, one per subject alternative name.
+class HttpsTest : public ::testing::Test {
+protected:
+    static std::string MakeCertificate(const testsupport::TempDir& dir, const std::string& name,
+                                       const std::string& altNames) {
+        const std::string cert = dir.File(name + ".pem");
+        const std::string key = dir.File(name + "-key.pem");
+        const std::string command =
+            "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost -addext "
+            "subjectAltName=" +
+            altNames + " -keyout '" + key + "' -out '" + cert + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return std::string();
+        return cert;
+    }
+    static std::unique_ptr<httplib::Server> TlsServer(const std::string& cert) {
+        const std::string key = cert.substr(0, cert.size() - 4) + "-key.pem";
+        return std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
+    }
+    void TearDown() override { SetHttpCaFileForTesting(""); }
+
+    testsupport::TempDir dir{false};
+};
+
+TEST_F(HttpsTest, CertificateChainAndHostNameAreVerified) {
+    const std::string good = MakeCertificate(dir, "good", "IP:127.0.0.1,DNS:localhost");
+    const std::string other = MakeCertificate(dir, "other", "DNS:other.example");
+    ASSERT_FALSE(good.empty());
+    ASSERT_FALSE(other.empty());
+
+    {
+        LoopbackServer server{TlsServer(good)};
+        const std::string url = server.Url("https", "/object");
+        EXPECT_EQ(HttpGet(url), "") << "self-signed and not trusted";
+        SetHttpCaFileForTesting(good);
+        EXPECT_EQ(HttpGet(url), "{}\r\n");
+        SetHttpCaFileForTesting("");
+        EXPECT_EQ(HttpGet(url), "") << "back to the system's roots";
+    }
+    {
+        // Trusted, but issued for another host name.
+        LoopbackServer server{TlsServer(other)};
+        SetHttpCaFileForTesting(other);
+        EXPECT_EQ(HttpGet(server.Url("https", "/object")), "");
+    }
+}
+
+}  // namespace
+}  // namespace plenko

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "i18n/StringsUnit.h"
+
+namespace StringsUnit {
+namespace {
+
+class StringsUnitTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetTexts(); }
+    void TearDown() override { ResetTexts(); }
+};
+
+TEST_F(StringsUnitTest, IdentifiersKeysAndDefaults) {
+    std::set<std::string> keys;
+    for (int i = 0; i < kTextCount; ++i) {
+        const auto id = static_cast<TextId>(i);
+        EXPECT_STRNE(Identifier(id), "") << i;
+        EXPECT_STRNE(DefaultText(id), "") << i;
+        EXPECT_EQ(Text(id), DefaultText(id)) << i;
+        keys.insert(Key(id));
+    }
+    EXPECT_EQ(keys.size(), static_cast<size_t>(kTextCount));
+
+    EXPECT_EQ(kTextCount, 20);
+    EXPECT_STREQ(Identifier(TextId::rserrorcannotconnectplenko), "rserrorcannotconnectplenko");
+    EXPECT_EQ(Key(TextId::rsappname), "stringsunit.rsappname");
+    EXPECT_EQ(Key(TextId::rserrorloginfailed), "stringsunit.rserrorloginfailed");
+
+    struct Case {
+        TextId id;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {TextId::rsappname, "Plenko桌面提醒工具"},
+        {TextId::rsloging, "登录中..."},
+        {TextId::rslogin, "登录"},
+        {TextId::rsnotreadymessage, "您还没有登录，无法获取数据。"},
+        {TextId::rspagerinfoformat, "第 %d - %d 条，共 %d 条"},
+        {TextId::rslastpage, "末页"},
+        {TextId::rspopwindowtitle, "新的条目: %s [%d]"},
+        {TextId::rserrordatareturned, "服务器返回的数据不正确。 请确保拥有权限读取数据。"},
+        {TextId::rserrorcannotconnectplenko,
+         "无法获取Plenko配置信息。请检查Plenko地址并确认网络连接畅通。"},
+        {TextId::rserrorsavesettings, "无法保存设置文件：%s"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(DefaultText(c.id), c.text) << Identifier(c.id);
+}
+
+TEST_F(StringsUnitTest, PunctuationBytes) {
+    const std::string fullWidthComma = "\xEF\xBC\x8C";   // U+FF0C
+    const std::string ideographicStop = "\xE3\x80\x82";  // U+3002
+    EXPECT_NE(std::string(DefaultText(TextId::rsisbusy)).find(fullWidthComma), std::string::npos);
+    EXPECT_EQ(std::string(DefaultText(TextId::rsisbusy)).find(','), std::string::npos);
+    EXPECT_NE(std::string(DefaultText(TextId::rsnotreadymessage)).find(fullWidthComma + "无法"),
+              std::string::npos);
+    EXPECT_EQ(std::string(DefaultText(TextId::rserrorloginfailed)).find(ideographicStop), 12u);
+    EXPECT_NE(std::string(DefaultText(TextId::rspopwindowtitle)).find(": %s"), std::string::npos);
+    EXPECT_NE(std::string(DefaultText(TextId::rserrordatareturned)).find(ideographicStop + " "),
+              std::string::npos);
+    const std::string loging = DefaultText(TextId::rsloging);
+    EXPECT_EQ(loging.substr(loging.size() - 3), "...");
+}
+
+TEST_F(StringsUnitTest, FormatFillsPlaceholdersInOrder) {
+    EXPECT_EQ(Format(TextId::rspagerinfoformat, 41, 45, 45), "第 41 - 45 条，共 45 条");
+    EXPECT_EQ(Format(TextId::rspagerinfoformat, 1, 20, 45), "第 1 - 20 条，共 45 条");
+    EXPECT_EQ(Format(TextId::rspopwindowtitle, "bugs", 3), "新的条目: bugs [3]");
+    EXPECT_EQ(Format(TextId::rserrorsavesettings, "disk full"), "无法保存设置文件：disk full");
+}
+
+TEST_F(StringsUnitTest, SetTextTakesOnlyMatchingPlaceholders) {
+    struct Case {
+        TextId id;
+        std::string text;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {TextId::rsappname, "Plenko Desktop Notifier", true},
+        {TextId::rsappname, "100%% Plenko", true},
+        {TextId::rsappname, "Plenko %s", false},
+        {TextId::rspagerinfoformat, "%d - %d of %d", true},
+        {TextId::rspagerinfoformat, "%3d - %-3d of %d", true},
+        {TextId::rspagerinfoformat, "%d - %d of %d (100%%)", true},
+        {TextId::rspagerinfoformat, "%d - %d", false},
+        {TextId::rspagerinfoformat, "%d - %d of %d %d", false},
+        {TextId::rspagerinfoformat, "%d - %s of %d", false},
+        {TextId::rspagerinfoformat, "%d - %ld of %d", false},
+        {TextId::rspagerinfoformat, "%d - %*d of %d", false},
+        {TextId::rspagerinfoformat, "%d - %d of %d %", false},
+        {TextId::rspagerinfoformat, "%3$d - %2$d of %1$d", false},
+        {TextId::rspopwindowtitle, "New items: %s [%d]", true},
+        {TextId::rspopwindowtitle, "[%d] %s", false},
+        {TextId::rserrorsavesettings, "Cannot save the settings file: %s", true},
+        {TextId::rserrorsavesettings, "Cannot save the settings file: %n", false},
+    };
+    for (const auto& c : cases) {
+        ResetTexts();
+        EXPECT_EQ(SetText(c.id, c.text), c.accepted) << c.text;
+        EXPECT_EQ(Text(c.id), c.accepted ? c.text : std::string(DefaultText(c.id))) << c.text;
+    }
+}
+
+TEST_F(StringsUnitTest, ReadsFollowTheLatestTextAndResetRestoresDefaults) {
+    ASSERT_TRUE(SetText(TextId::rspopwindowtitle, "New items: %s [%d]"));
+    EXPECT_EQ(Format(TextId::rspopwindowtitle, "bugs", 3), "New items: bugs [3]");
+    EXPECT_EQ(Text(TextId::rsappname), DefaultText(TextId::rsappname));
+    ResetTexts();
+    EXPECT_EQ(Text(TextId::rspopwindowtitle), DefaultText(TextId::rspopwindowtitle));
+}
+
+TEST_F(StringsUnitTest, ReadersOnOtherThreadsSeeWholeTexts) {
+    const std::string english = "Signing in...";
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i)
+            SetText(TextId::rsloging, i % 2 ? english : std::string(DefaultText(TextId::rsloging)));
+    });
+    for (int i = 0; i < 2000; ++i) {
+        const std::string text = Text(TextId::rsloging);
+        ASSERT_TRUE(text == english || text == DefaultText(TextId::rsloging)) << text;
+    }
+    writer.join();
+}
+
+}  // namespace
+}  // namespace StringsUnit
