@@ -1,0 +1,43 @@
+// Starts plenko-standin for one test (or one fixture) on a free loopback port and talks to its
+// /__standin/ control endpoints. The process is stopped when the object goes away.
+#pragma once
+
+#include <sys/types.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class Standin {
+public:
+    // Starts the server with "--quiet" and `extraArgs` and waits up to 10 s for its address line;
+    // throws std::runtime_error when it does not come up.
+    explicit Standin(std::vector<std::string> extraArgs = {});
+    ~Standin();
+    Standin(const Standin&) = delete;
+    Standin& operator=(const Standin&) = delete;
+
+    int Port() const { return port_; }
+    std::string BaseUrl() const { return baseUrl_; }  // "http://127.0.0.1:PORT" or "https://..."
+
+    // GET /__standin/<pathAndQuery>, the reply parsed as JSON; throws on a failed transfer, a
+    // status other than 200 or a body that is not JSON.
+    nlohmann::json Control(const std::string& pathAndQuery) const;
+    std::vector<std::string> RequestLog() const;
+    void ClearLog() const;
+    // /__standin/set?name=value, with the value percent-encoded.
+    void Set(const std::string& name, const std::string& value) const;
+
+private:
+    pid_t pid_ = -1;
+    int outputFd_ = -1;
+    int port_ = 0;
+    std::string baseUrl_;
+};
+
+// Percent-encodes everything but unreserved characters (RFC 3986).
+std::string UrlEncode(const std::string& text);
+
+}  // namespace testsupport
