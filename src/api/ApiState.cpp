@@ -37,7 +37,7 @@ bool SafeVersionPattern(const std::string& pattern) {
         if (pattern[i] != '%') continue;
         ++i;
         if (i < pattern.size() && pattern[i] == '%') continue;
-        while (i < pattern.size() && std::strchr("-+ #0", pattern[i]) != nullptr) ++i;
+        while (i < pattern.size() && std::strchr("-+ 0", pattern[i]) != nullptr) ++i;
         if (!SkipSmallNumber(pattern, i)) return false;
         if (i < pattern.size() && pattern[i] == '.') {
             ++i;
