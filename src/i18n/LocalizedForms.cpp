@@ -105,8 +105,13 @@ QLocale LocaleForLcid(int32_t lcid) {
     return QLocale::c();
 }
 
-// "zh_cn" or "zh-CN" -> "zh_CN", "en" -> "en": the form of Qt's translation file names.
+// The name of Qt's translation files for a code: the locale of its LCID ("jp" -> "ja_JP"), or
+// else the code itself in Qt's form ("xx-yy" -> "xx_YY"). The loader falls back to "ja".
 QString QtLanguageName(const std::string& code) {
+    try {
+        return LocaleForLcid(GetLCIDFromLangCode(code)).name();
+    } catch (const LanguageError&) {
+    }
     std::string name = LowerAscii(code);
     std::replace(name.begin(), name.end(), '-', '_');
     const size_t separator = name.find('_');
