@@ -264,12 +264,14 @@ TEST_F(StandinSession, FaultsBendTheReplies) {
 }
 
 TEST_F(StandinSession, SlowFaultDelaysOnlyPlenkoRequests) {
-    standin.Control("set?fault=all-slow&slowSeconds=0.6");
+    using std::chrono::milliseconds;
+    standin.Control("set?fault=all-slow&slowSeconds=1");
     auto start = std::chrono::steady_clock::now();
     standin.RequestLog();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(900));
+    start = std::chrono::steady_clock::now();
     Get(standin, "/index.php?mode=getconfig");
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(1000));
 }
 
 TEST_F(StandinSession, LogsTargetsExactlyAsReceived) {
