@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "ApiTestFixture.h"
+#include "CannedServer.h"
+#include "support/Standin.h"
+
+namespace {
+
+using plenko::btBug;
+using plenko::btTask;
+using plenko::PageRecord;
+using plenko::PageRecords;
+using StringsUnit::TextId;
+
+auto Fields(const PageRecord& p) {
+    return std::tie(p.Status, p.PageID, p.PageTotal, p.RecPerPage, p.RecTotal, p.PageCookie);
+}
+
+void UseServer(const std::string& url) {
+    plenko::User.Url = url;
+    plenko::ServerConfig =
+        plenko::Json{{"requestType", "GET"}, {"sessionName", "sid"}, {"sessionID", "s1"}};
+}
+
+// The value of one query parameter in a logged request target, or nothing.
+std::optional<std::string> Param(const std::string& target, const std::string& name) {
+    const std::string key = name + "=";
+    size_t at = target.find('?');
+    while (at != std::string::npos) {
+        ++at;
+        if (target.compare(at, key.size(), key) == 0) {
+            const size_t end = target.find('&', at);
+            return target.substr(at + key.size(),
+                                 end == std::string::npos ? end : end - at - key.size());
+        }
+        at = target.find('&', at);
+    }
+    return std::nullopt;
+}
+
+class ListsTest : public apitest::ApiTest {};
+
+TEST_F(ListsTest, PageRequestsResolveAgainstTheStoredPager) {
+    testsupport::Standin standin;
+    plenko::User.Url = standin.BaseUrl();
+    plenko::User.Account = "demo";
+    plenko::User.PassMd5 = plenko::Md5Hex("demo123");
+    plenko::HandleResult signIn;
+    plenko::SignIn(signIn);
+    ASSERT_TRUE(signIn.Success) << signIn.Message;
+
+    const PageRecord none;
+    const PageRecord twoOfFive{"ok", 2, 5, 20, 95, ""};
+    const PageRecord fiveOfFive{"ok", 5, 5, 20, 95, ""};
+    const PageRecord noPages{"ok", 0, 0, 20, 0, ""};
+    struct Case {
+        PageRecord stored;
+        std::string request;
+        std::string page;  // empty: the first page, no paging part in the URL
+    };
+    const std::vector<Case> cases = {
+        {none, "next", ""},        {twoOfFive, "next", "3"}, {twoOfFive, "prev", "1"},
+        {twoOfFive, "last", "5"},  {twoOfFive, "first", ""}, {twoOfFive, "2", "2"},
+        {twoOfFive, "abc", ""},    {twoOfFive, "03", "3"},   {twoOfFive, "NEXT", "3"},
+        {twoOfFive, "n", "3"},     {twoOfFive, "P", "1"},    {twoOfFive, "", ""},
+        {twoOfFive, "+4", ""},     {twoOfFive, "-1", "-1"},  {twoOfFive, "99999999999", ""},
+        {fiveOfFive, "next", "5"}, {noPages, "next", "0"},   {noPages, "last", "0"},
+    };
+    for (const Case& c : cases) {
+        PageRecords[btTask][plenko::assignedTo] = c.stored;
+        standin.ClearLog();
+        const auto result = plenko::LoadDataList(btTask, plenko::assignedTo, c.request);
+        const std::string context = "request \"" + c.request + "\" on page " +
+                                    std::to_string(c.stored.PageID) + " of " +
+                                    std::to_string(c.stored.PageTotal);
+        const auto log = standin.RequestLog();
+        ASSERT_EQ(log.size(), 1u) << context;
+        EXPECT_EQ(Param(log[0], "pageID").value_or(""), c.page) << context << ": " << log[0];
+        EXPECT_EQ(result->IsFirstPage, c.page.empty()) << context;
+        if (!c.page.empty()) {
+            EXPECT_EQ(Param(log[0], "recTotal"), std::to_string(c.stored.RecTotal)) << context;
+            EXPECT_EQ(Param(log[0], "recPerPage"), "20") << context;
+        }
+    }
+}
+
+// Reply reading, on a first page (nothing stored yet) unless the case says otherwise.
+TEST_F(ListsTest, RepliesAreReadIntoThePagerAndData) {
+    std::string reply;
+    apitest::CannedServer server([&](const httplib::Request&) { return reply; });
+    UseServer(server.BaseUrl());
+
+    struct Case {
+        const char* name;
+        std::string body;
+        PageRecord pager;
+        const char* dataMember;  // a member the data object must have
+    };
+    const std::vector<Case> cases = {
+        {"full pager",
+         R"({"tasks":[],"pager":{"pageID":1,"recPerPage":50,"pageTotal":4,"recTotal":180,"pageCookie":"c"}})",
+         {"ok", 1, 4, 50, 180, "c"},
+         "tasks"},
+        {"empty pager takes every default", R"({"pager":{}})", {"ok", 1, 0, 20, 0, ""}, "pager"},
+        {"pageID as a string", R"({"pager":{"pageID":"3"}})", {"ok", 3, 0, 20, 0, ""}, "pager"},
+        {"fractional pageID rounds",
+         R"({"pager":{"pageID":2.6}})",
+         {"ok", 3, 0, 20, 0, ""},
+         "pager"},
+        {"recTotal as a string counts as missing",
+         R"({"pager":{"recTotal":"7","pageTotal":2}})",
+         {"ok", 1, 2, 20, 0, ""},
+         "pager"},
+        {"data as text",
+         R"({"status":"success","data":"{\"bugs\":[],\"pager\":{\"pageID\":2}}","md5":"x"})",
+         {"ok", 2, 0, 20, 0, ""},
+         "bugs"},
+        {"empty data text: the reply is the data",
+         R"({"data":"","pager":{"pageTotal":1}})",
+         {"ok", 1, 1, 20, 0, ""},
+         "data"},
+        {"data as object with a pager beside it",
+         R"({"data":{"pager":{"pageID":9}},"pager":{"pageID":2}})",
+         {"ok", 2, 0, 20, 0, ""},
+         "data"},
+    };
+    for (const Case& c : cases) {
+        PageRecords[btBug][plenko::today] = PageRecord();
+        reply = c.body;
+        const auto result = plenko::LoadDataList(btBug, plenko::today, "");
+        ASSERT_TRUE(result->Success) << c.name << ": " << result->Message;
+        EXPECT_TRUE(result->IsFirstPage) << c.name;
+        EXPECT_EQ(Fields(result->Pager), Fields(c.pager)) << c.name;
+        EXPECT_EQ(Fields(PageRecords[btBug][plenko::today]), Fields(c.pager)) << c.name;
+        ASSERT_NE(result->Data, nullptr) << c.name;
+        EXPECT_TRUE(result->Data->contains(c.dataMember)) << c.name;
+        EXPECT_FALSE(result->Data->contains("md5")) << c.name;
+        EXPECT_EQ(result->Type, btBug);
+    }
+}
+
+TEST_F(ListsTest, DataFailuresKeepTheStoredPager) {
+    std::string reply;
+    apitest::CannedServer server([&](const httplib::Request&) { return reply; });
+    UseServer(server.BaseUrl());
+    const PageRecord stored{"ok", 2, 5, 20, 95, "cookie"};
+
+    const std::vector<std::string> bodies = {
+        "<html><body>Fatal error</body></html>",
+        "[1,2]",
+        R"({"data":"{not json"})",
+        R"({"data":"[1]","pager":{}})",
+        R"({"tasks":[]})",
+        R"({"pager":[1]})",
+        R"({"data":{"pager":{}}})",
+        R"({"pager":{"pageID":"abc"}})",
+        R"({"pager":{"pageID":""}})",
+        R"({"pager":{"pageID":"99999999999"}})",
+    };
+    for (const std::string& body : bodies) {
+        PageRecords[btTask][plenko::openedBy] = stored;
+        reply = body;
+        const auto result = plenko::LoadDataList(btTask, plenko::openedBy, "next");
+        EXPECT_FALSE(result->Success) << body;
+        EXPECT_EQ(result->Message, StringsUnit::Text(TextId::rserrordatareturned)) << body;
+        EXPECT_EQ(result->Data, nullptr) << body;
+        EXPECT_EQ(Fields(result->Pager), Fields(PageRecord())) << body;
+        EXPECT_EQ(Fields(PageRecords[btTask][plenko::openedBy]), Fields(stored)) << body;
+    }
+}
+
+TEST_F(ListsTest, NoReplyIsACannotConnectFailure) {
+    apitest::CannedServer server([](const httplib::Request&) { return std::string(); });
+    const std::string closed = "http://127.0.0.1:" + std::to_string(apitest::ClosedPort());
+    for (const std::string& base : {server.BaseUrl(), closed}) {
+        UseServer(base);
+        const auto result = plenko::LoadDataList(btTask, plenko::today, "");
+        EXPECT_FALSE(result->Success) << base;
+        const auto lines = apitest::Lines(result->Message);
+        ASSERT_EQ(lines.size(), 3u) << result->Message;
+        EXPECT_EQ(lines[0], StringsUnit::Text(TextId::rserrorcannotconnect));
+        const std::string request =
+            "Request get: " + base + "/index.php?m=my&f=task&type=today&t=json&sid=";
+        EXPECT_EQ(lines[1].substr(0, request.size()), request);
+        EXPECT_EQ(lines[1].find("s1"), std::string::npos) << "session shown: " << lines[1];
+        EXPECT_EQ(lines[2], "Server returned: ");
+        EXPECT_EQ(result->Data, nullptr);
+        EXPECT_EQ(PageRecords[btTask][plenko::today].Status, "");
+    }
+}
+
+TEST_F(ListsTest, LaterPageChangesOnlyThePageNumber) {
+    apitest::CannedServer server([](const httplib::Request&) {
+        return std::string(
+            R"({"tasks":[{"id":"41"}],"pager":{"pageID":3,"pageTotal":9,"recPerPage":50,"recTotal":1,"pageCookie":"new"}})");
+    });
+    UseServer(server.BaseUrl());
+    PageRecords[btTask][plenko::today] = PageRecord{"ok", 2, 5, 20, 95, "cookie"};
+
+    const auto result = plenko::LoadDataList(btTask, plenko::today, "next");
+    ASSERT_TRUE(result->Success) << result->Message;
+    EXPECT_FALSE(result->IsFirstPage);
+    const PageRecord expected{"ok", 3, 5, 20, 95, "cookie"};
+    EXPECT_EQ(Fields(result->Pager), Fields(expected));
+    EXPECT_EQ(Fields(PageRecords[btTask][plenko::today]), Fields(expected));
+    EXPECT_EQ((*result->Data)["tasks"][0]["id"], "41");
+}
+
+TEST_F(ListsTest, ReplyWithoutTheListMemberSucceeds) {
+    testsupport::Standin standin;
+    plenko::User.Url = standin.BaseUrl();
+    plenko::User.Account = "demo";
+    plenko::User.PassMd5 = plenko::Md5Hex("demo123");
+    plenko::HandleResult signIn;
+    plenko::SignIn(signIn);
+    ASSERT_TRUE(signIn.Success) << signIn.Message;
+
+    standin.Set("fault", "list-no-items");
+    const auto result = plenko::LoadDataList(btBug, plenko::assignedTo, "");
+    ASSERT_TRUE(result->Success) << result->Message;
+    EXPECT_FALSE(result->Data->contains("bugs"));
+    EXPECT_EQ(result->Pager.Status, "ok");
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/AtomicFile.h"
+#include "platform/Browser.h"
+#include "platform/Clock.h"
+#include "platform/SecretProtection.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testsupport::ReadFile;
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 0777;
+}
+
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SecretTest : public ::testing::Test {
+protected:
+    SecretTest() { platform::SetSecretKeyFileForTesting(KeyFile()); }
+    ~SecretTest() override { platform::SetSecretKeyFileForTesting(""); }
+    std::string KeyFile() const { return dir.File("keys/plenko/secret.key"); }
+
+    testsupport::TempDir dir{false};
+};
+
+TEST_F(SecretTest, RoundTripWithAKeyOnlyTheUserCanRead) {
+    for (const std::string& secret : {std::string("0123456789abcdef0123456789abcdef"),
+                                      std::string(), std::string("密码 with \0 byte", 17)}) {
+        const std::string sealed = platform::ProtectSecret(secret);
+        ASSERT_GE(sealed.size(), 40u);  // base64 of nonce and tag at least
+        EXPECT_EQ(sealed.find_first_not_of(
+                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+                  std::string::npos);
+        EXPECT_NE(platform::ProtectSecret(secret), sealed) << "nonce reused";
+        EXPECT_EQ(platform::UnprotectSecret(sealed), secret);
+    }
+    EXPECT_EQ(ModeOf(KeyFile()), 0600u);
+    EXPECT_EQ(ModeOf(dir.File("keys/plenko")), 0700u);
+    EXPECT_EQ(std::filesystem::file_size(KeyFile()), 32u);
+    EXPECT_EQ(Names(dir.File("keys/plenko")), std::vector<std::string>{"secret.key"});
+}
+
+TEST_F(SecretTest, ValuesThatAreNotOursReadAsNothing) {
+    const std::string sealed = platform::ProtectSecret("0123456789abcdef0123456789abcdef");
+    std::string flipped = sealed;
+    flipped[20] = flipped[20] == 'A' ? 'B' : 'A';
+    const std::vector<std::string> bad = {
+        flipped,
+        sealed.substr(0, sealed.size() - 4),
+        sealed + "AAAA",
+        "QUJDREVGR0hJSg==",  // ten bytes: shorter than nonce and tag
+        " " + sealed.substr(1),
+        "%%%%",
+        "",
+        "0123456789abcdef0123456789abcdef",
+    };
+    for (const std::string& value : bad) EXPECT_EQ(platform::UnprotectSecret(value), std::nullopt);
+
+    // The same value under another key, or with the key gone.
+    platform::SetSecretKeyFileForTesting(dir.File("other.key"));
+    ASSERT_FALSE(platform::ProtectSecret("x").empty());
+    EXPECT_EQ(platform::UnprotectSecret(sealed), std::nullopt);
+    platform::SetSecretKeyFileForTesting(KeyFile());
+    std::filesystem::remove(KeyFile());
+    EXPECT_EQ(platform::UnprotectSecret(sealed), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(KeyFile())) << "reading must not make a new key";
+}
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    ~AtomicFileTest() override { platform::SetWriteFaultForTesting(nullptr); }
+    testsupport::TempDir dir{false};
+};
+
+TEST_F(AtomicFileTest, ReplacesTheFileWithModeUserOnly) {
+    const std::string path = dir.File("settings.json");
+    testsupport::WriteFile(path, "old");
+    ::chmod(path.c_str(), 0644);
+    std::string error;
+    ASSERT_TRUE(platform::WriteFileAtomically(path, "new content", &error)) << error;
+    EXPECT_EQ(ReadFile(path), "new content");
+    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(AtomicFileTest, FailureLeavesTheOldFileAndNoLeftovers) {
+    const std::string path = dir.File("settings.json");
+    testsupport::WriteFile(path, "old");
+    std::string seenPath;
+    platform::SetWriteFaultForTesting([&](const std::string& p) {
+        seenPath = p;
+        return std::string("fault: disk full");
+    });
+    std::string error;
+    EXPECT_FALSE(platform::WriteFileAtomically(path, "new", &error));
+    EXPECT_EQ(error, "fault: disk full");
+    EXPECT_EQ(seenPath, path);
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"settings.json"});
+
+    // A fault hook that answers "" lets the save through.
+    platform::SetWriteFaultForTesting([](const std::string&) { return std::string(); });
+    EXPECT_TRUE(platform::WriteFileAtomically(path, "new", &error));
+    EXPECT_EQ(ReadFile(path), "new");
+}
+
+TEST_F(AtomicFileTest, MissingFolderIsReportedWithTheOperation) {
+    std::string error;
+    EXPECT_FALSE(platform::WriteFileAtomically(dir.File("no/such/file"), "x", &error));
+    EXPECT_NE(error.find("create temporary file"), std::string::npos) << error;
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+TEST(ClockTest, NowIsTheLocalDayCountSince1899) {
+    using namespace std::chrono;
+    const double now = platform::Now();
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const auto date = year{local.tm_year + 1900} / month(local.tm_mon + 1) / day(local.tm_mday);
+    const double days = (sys_days{date} - sys_days{year{1899} / December / 30}).count();
+    const double secondOfDay = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    // Within two seconds of the date and time of day read independently.
+    EXPECT_NEAR(now, days + secondOfDay / 86400.0, 2 * platform::kSecond);
+
+    platform::SetClockForTesting([] { return 12.5; });
+    EXPECT_EQ(platform::Now(), 12.5);
+    platform::SetClockForTesting(nullptr);
+    EXPECT_NEAR(platform::Now(), now, 60 * platform::kSecond);
+}
+
+TEST(BrowserTest, OpensThroughTheInstalledHook) {
+    EXPECT_FALSE(platform::OpenUrl("http://example.org"));
+    std::string seen;
+    platform::SetOpenUrlHook([&](const std::string& url) {
+        seen = url;
+        return true;
+    });
+    EXPECT_TRUE(platform::OpenUrl("http://example.org/a?b=c"));
+    EXPECT_EQ(seen, "http://example.org/a?b=c");
+    platform::SetOpenUrlHook(nullptr);
+    EXPECT_FALSE(platform::OpenUrl("http://example.org"));
+}
+
+}  // namespace
