@@ -22,6 +22,9 @@ private slots:
     void LabelVersion2Click();
     void LabelVersion3Click();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     Ui::TAboutForm* ui;
 };

@@ -29,6 +29,7 @@ private slots:
 protected:
     // The title-bar close button ends the display with 2 and stores nothing.
     void reject() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     Ui::TCloseConfirmForm* ui;

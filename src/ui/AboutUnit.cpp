@@ -1,0 +1,101 @@
+#include "AboutUnit.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+#include <exception>
+
+#include "LoginFormUnit.h"
+#include "ScreenInfo.h"
+#include "WebAddresses.h"
+#include "api/PlenkoAPIUnit.h"
+#include "platform/Browser.h"
+#include "ui_AboutUnit.h"
+
+namespace {
+
+const QColor kLinkColour(0x51, 0xA2, 0xEE);
+const QColor kLinkHoverColour(0x3E, 0x95, 0xE6);
+
+void SetBackground(QWidget* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, colour);
+    label->setPalette(palette);
+}
+
+QPixmap RenderPicture(const QString& path, const QSize& size, qreal ratio) {
+    QPixmap picture(size * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QSvgRenderer renderer(path);
+    QPainter painter(&picture);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return picture;
+}
+
+}  // namespace
+
+TAboutForm::TAboutForm(QWidget* parent)
+    : QDialog(parent), i18n::TLocalizedForm(this, "TAboutForm"), ui(new Ui::TAboutForm) {
+    InitLoginResources();
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(500, 280);
+    setWindowIcon(QIcon(":/icons/app.svg"));
+    ui->Image1->setPixmap(RenderPicture(":/about-background.svg", size(), devicePixelRatioF()));
+
+    QFont versionFont = ui->LabelVersion->font();
+    versionFont.setPixelSize(15);
+    ui->LabelVersion->setFont(versionFont);
+    QPalette versionPalette = ui->LabelVersion->palette();
+    versionPalette.setColor(QPalette::WindowText, QColor(0xEF, 0xEF, 0xEF));
+    ui->LabelVersion->setPalette(versionPalette);
+
+    for (ClickableLabel* label : {ui->LabelVersion1, ui->LabelVersion2, ui->LabelVersion3}) {
+        QFont linkFont = label->font();
+        linkFont.setPixelSize(13);
+        label->setFont(linkFont);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Window, kLinkColour);
+        palette.setColor(QPalette::WindowText, Qt::white);
+        label->setPalette(palette);
+        connect(label, &ClickableLabel::mouseEntered, this, &TAboutForm::LabelMouseEnter);
+        connect(label, &ClickableLabel::mouseLeft, this, &TAboutForm::LabelMouseLeave);
+    }
+    ui->LabelVersion1->hide();  // no update check: never shown, so it takes no mouse events
+    connect(ui->LabelVersion2, &ClickableLabel::clicked, this, &TAboutForm::LabelVersion2Click);
+    connect(ui->LabelVersion3, &ClickableLabel::clicked, this, &TAboutForm::LabelVersion3Click);
+    FormCreate();
+}
+
+TAboutForm::~TAboutForm() {
+    delete ui;
+}
+
+void TAboutForm::FormCreate() {
+    ui->LabelVersion->setText(QString::fromStdString(plenko::FormatVersion("build %d.%d.%d ") +
+                                                     plenko::FormatVersion("%s")));
+}
+
+void TAboutForm::LabelMouseEnter() {
+    if (auto* label = qobject_cast<QWidget*>(sender())) SetBackground(label, kLinkHoverColour);
+}
+
+void TAboutForm::LabelMouseLeave() {
+    if (auto* label = qobject_cast<QWidget*>(sender())) SetBackground(label, kLinkColour);
+}
+
+void TAboutForm::LabelVersion2Click() {
+    platform::OpenUrl(web::ProductWebsite());
+}
+
+void TAboutForm::LabelVersion3Click() {
+    platform::OpenUrl(web::SourceCodePage());
+}
+
+void TAboutForm::showEvent(QShowEvent* event) {
+    // In the middle of the screen at every display.
+    const QRect screen = PrimaryScreenGeometry().bounds;
+    move(screen.center() - rect().center());
+    QDialog::showEvent(event);
+}

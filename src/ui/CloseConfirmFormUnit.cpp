@@ -1,0 +1,64 @@
+#include "CloseConfirmFormUnit.h"
+
+#include <algorithm>
+
+#include "LoginFormUnit.h"
+#include "api/PlenkoAPIUnit.h"
+#include "ui_CloseConfirmFormUnit.h"
+
+TCloseConfirmForm::TCloseConfirmForm(QWidget* parent)
+    : QDialog(parent),
+      i18n::TLocalizedForm(this, "TCloseConfirmForm"),
+      ui(new Ui::TCloseConfirmForm) {
+    InitLoginResources();
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(265, 164);
+    setWindowIcon(QIcon(":/icons/app.svg"));
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    QFont dialogFont = font();
+    dialogFont.setPixelSize(13);
+    setFont(dialogFont);
+
+    connect(ui->RadioButton1, &QRadioButton::clicked, this, &TCloseConfirmForm::RadioButton1Click);
+    connect(ui->RadioButton2, &QRadioButton::clicked, this, &TCloseConfirmForm::RadioButton1Click);
+    connect(ui->Button1, &QPushButton::clicked, this, &TCloseConfirmForm::Button1Click);
+    FormCreate();
+}
+
+TCloseConfirmForm::~TCloseConfirmForm() {
+    delete ui;
+}
+
+void TCloseConfirmForm::FormCreate() {
+    SelectedOption = kExit;
+}
+
+void TCloseConfirmForm::RadioButton1Click() {
+    if (QObject* radio = sender()) SelectedOption = radio->property("tag").toInt();
+}
+
+void TCloseConfirmForm::Button1Click() {
+    plenko::User.CloseOption = ui->CheckBox1->isChecked() ? SelectedOption : -1;
+    done(SelectedOption);
+}
+
+void TCloseConfirmForm::reject() {
+    done(kMinimise);
+}
+
+void TCloseConfirmForm::showEvent(QShowEvent* event) {
+    // Translated captions may be wider than the Chinese ones the places were drawn for.
+    for (QWidget* text : std::initializer_list<QWidget*>{ui->Label1, ui->RadioButton1,
+                                                         ui->RadioButton2, ui->CheckBox1}) {
+        const int edge = text == ui->CheckBox1 ? ui->Button1->x() - 4 : width() - 8;
+        const int room = edge - text->x();
+        text->resize(std::min(room, std::max(text->width(), text->sizeHint().width())),
+                     text->height());
+    }
+    QDialog::showEvent(event);
+}

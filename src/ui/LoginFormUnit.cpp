@@ -1,0 +1,545 @@
+#include "LoginFormUnit.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QSvgRenderer>
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "AboutUnit.h"
+#include "ModalHook.h"
+#include "ScreenInfo.h"
+#include "WebAddresses.h"
+#include "api/PlenkoAPIUnit.h"
+#include "i18n/StringsUnit.h"
+#include "platform/Browser.h"
+#include "ui_LoginFormUnit.h"
+
+using StringsUnit::TextId;
+
+void InitLoginResources() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(login);
+        return true;
+    }();
+    (void)registered;
+}
+
+namespace {
+
+constexpr int kDesignWidth = 285;
+constexpr int kDesignHeight = 555;
+constexpr int kCheckBoxDesignWidth = 70;
+const QColor kHintColour(0x80, 0x80, 0x80);
+const QColor kTextColour(Qt::black);
+
+// The password field masks with "*" whatever the platform style would use.
+class StarMaskStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+QString FromStd(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+TLoginForm::TLoginForm(QWidget* parent)
+    : QWidget(parent), i18n::TLocalizedForm(this, "TLoginForm"), ui(new Ui::TLoginForm) {
+    InitLoginResources();
+    ui->setupUi(this);
+    // A main window that must not become a tool window: minimise and system menu, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setLayoutDirection(Qt::LeftToRight);  // does not follow the application's direction
+
+    QFont windowFont = font();
+    windowFont.setPixelSize(12);
+    setFont(windowFont);
+
+    QLineEdit* edits[] = {ui->EditAddress, ui->EditUsername, ui->EditPassword};
+    for (QLineEdit* edit : edits) {
+        QFont editFont = edit->font();
+        editFont.setPixelSize(13);
+        edit->setFont(editFont);
+        SetColour(edit, QPalette::Base, Qt::transparent);
+        SetColour(edit, QPalette::Text, kHintColour);
+        edit->setAutoFillBackground(false);
+        edit->installEventFilter(this);
+    }
+    auto* starStyle = new StarMaskStyle;
+    starStyle->setParent(ui->EditPassword);
+    ui->EditPassword->setStyle(starStyle);
+
+    for (QFrame* shape : {ui->ShapeAddress, ui->ShapeUsername, ui->ShapePassword}) {
+        shape->setLineWidth(1);
+        SetColour(shape, QPalette::WindowText, QColor(0x02, 0x6A, 0xCE));
+        shape->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    SetColour(ui->Panel1, QPalette::Window, QColor(0x33, 0xB2, 0xEF));
+    SetColour(ui->LabelResult1, QPalette::WindowText, QColor(0x14, 0x5B, 0xCC));
+    SetColour(ui->LabelBtnLanguage, QPalette::WindowText, QColor(0xE1, 0xE1, 0xE1));
+    SetColour(ui->LabelBtnAbout, QPalette::WindowText, QColor(0xE1, 0xE1, 0xE1));
+    ui->BitBtnLogin->setStyleSheet(
+        "QPushButton { background: #145BCC; color: white; border: none; font-size: 14px; }"
+        "QPushButton:hover { background: #3280FC; }"
+        "QPushButton:disabled { background: #7FA3DC; color: #EEF3FB; }");
+
+    QPlainTextEdit* memo = ui->MemoMessager;
+    SetColour(memo, QPalette::Base, QColor(0xFF, 0xEA, 0xEA));
+    SetColour(memo, QPalette::Text, QColor(0xC8, 0x00, 0x00));
+    memo->document()->setDocumentMargin(10);
+    QTextOption centred = memo->document()->defaultTextOption();
+    centred.setAlignment(Qt::AlignHCenter);
+    memo->document()->setDefaultTextOption(centred);
+    memo->hide();
+
+    languageGroup_ = new QActionGroup(this);
+    languageGroup_->setExclusive(true);
+    for (QAction* item : {ui->MenuItemLangZHCN, ui->MenuItemLangZHTW, ui->MenuItemLangEN}) {
+        languageGroup_->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] { MenuItemLangClick(item); });
+    }
+
+    connect(ui->EditAddress, &QLineEdit::textChanged, this,
+            [this] { EditChange(ui->EditAddress); });
+    connect(ui->EditUsername, &QLineEdit::textChanged, this,
+            [this] { EditChange(ui->EditUsername); });
+    connect(ui->EditPassword, &QLineEdit::textChanged, this, &TLoginForm::EditPasswordChange);
+    connect(ui->BitBtnLogin, &QPushButton::clicked, this, &TLoginForm::BitBtnLoginClick);
+    connect(ui->CheckBoxRememberMe, &QCheckBox::toggled, this,
+            &TLoginForm::CheckBoxRememberMeChange);
+    connect(ui->CheckBoxAutoSignIn, &QCheckBox::toggled, this,
+            &TLoginForm::CheckBoxAutoSignInChange);
+    connect(ui->LabelBtnLanguage, &ClickableLabel::clicked, this,
+            [this] { LabelBtnLanguageClick(QCursor::pos()); });
+    connect(ui->LabelBtnLanguage, &ClickableLabel::rightClicked, this,
+            &TLoginForm::LabelBtnLanguageClick);
+    connect(ui->LabelBtnAbout, &ClickableLabel::clicked, this, &TLoginForm::LabelBtnAboutClick);
+    connect(ui->LabelResult1, &ClickableLabel::clicked, this, &TLoginForm::LabelResult1Click);
+
+    anchored_ = {
+        {ui->ImageBackground, {}, true, true, true},    {ui->ShapeAddress, {}, true, true, false},
+        {ui->EditAddress, {}, true, true, false},       {ui->ShapeUsername, {}, true, true, false},
+        {ui->EditUsername, {}, true, true, false},      {ui->ShapePassword, {}, true, true, false},
+        {ui->EditPassword, {}, true, true, false},      {ui->BitBtnLogin, {}, true, true, false},
+        {ui->MemoMessager, {}, true, true, false},      {ui->LabelResult1, {}, true, true, false},
+        {ui->LabelBtnLanguage, {}, true, false, false}, {ui->LabelBtnAbout, {}, true, false, false},
+    };
+    for (Anchored& item : anchored_) item.design = item.widget->geometry();
+    for (int i = 0; i < 3; ++i) shownHints_[static_cast<size_t>(i)] = Hint(edits[i]);
+
+    setWindowIcon(QIcon(":/icons/app.svg"));
+    resize(kDesignWidth, kDesignHeight);
+    FormCreate();
+}
+
+TLoginForm::~TLoginForm() {
+    // A sign-in still running would complete into a destroyed window.
+    if (signInRunning_) {
+        plenko::TransferAbortScope abortTransfers;
+        worker::TBackgroundWorker::JoinAllAndDropCompletions();
+    }
+    delete ui;
+}
+
+void TLoginForm::SetMainWindow(QWidget* mainWindow) {
+    mainWindow_ = mainWindow;
+}
+
+void TLoginForm::SetAboutForm(TAboutForm* aboutForm) {
+    aboutForm_ = aboutForm;
+}
+
+void TLoginForm::FormCreate() {
+    FirstShow = true;
+    setWindowTitle(FromStd(TitleText()));
+    plenko::InitPlenkoAPI();
+    ui->LabelResult1->setText(FromStd(web::ProductHostName()));
+    FitTextsToCaptions();
+    ShowBackground();
+    const QRect screen = PrimaryScreenGeometry().workArea;
+    move(screen.center() - QPoint(kDesignWidth / 2, kDesignHeight / 2));
+}
+
+void TLoginForm::FormShow() {
+    if (FirstShow) {
+        FirstShow = false;
+        ui->EditAddress->setText(Hint(ui->EditAddress));
+        ui->EditUsername->setText(Hint(ui->EditUsername));
+        ui->EditPassword->setText(Hint(ui->EditPassword));
+        TryAutoLogin();
+    } else {
+        // A switch made in the main window translated this window without running our hook.
+        RefreshPlaceholders();
+        setWindowTitle(FromStd(TitleText()));
+    }
+    CheckLanguageItem(CurrentLanguage());
+    // Leaving the task bar has no Qt flag for a normal window on X11; nothing more to do.
+}
+
+void TLoginForm::FormHide() {}
+
+void TLoginForm::FormClose() {
+    if (formClosed_) return;
+    formClosed_ = true;
+    {
+        // The settings must not be saved while a sign-in on the worker may still save them.
+        plenko::TransferAbortScope abortTransfers;
+        worker::TBackgroundWorker::JoinAllAndDropCompletions();
+    }
+    signInRunning_ = false;
+    if (pendingLang_) plenko::User.Lang = *std::exchange(pendingLang_, std::nullopt);
+    std::string error;
+    if (!plenko::SaveUserConfig(&error)) plenko::Trace("FormClose", "SaveUserConfig: " + error);
+    plenko::DestroyPlenkoAPI();
+}
+
+void TLoginForm::EditEnter(QLineEdit* edit) {
+    if (edit->text() == Hint(edit)) edit->clear();
+}
+
+void TLoginForm::EditExit(QLineEdit* edit) {
+    if (edit->text().isEmpty()) edit->setText(Hint(edit));
+}
+
+void TLoginForm::EditChange(QLineEdit* edit) {
+    const QString text = edit->text();
+    const QString hint = Hint(edit);
+    SetColour(edit, QPalette::Text, text == hint ? kHintColour : kTextColour);
+    if (!text.isEmpty() && text != hint) HideResultMessage();
+}
+
+void TLoginForm::EditPasswordEnter() {
+    EditEnter(ui->EditPassword);
+    ui->EditPassword->setEchoMode(QLineEdit::Password);
+}
+
+void TLoginForm::EditPasswordExit() {
+    EditExit(ui->EditPassword);
+    if (ui->EditPassword->text() == Hint(ui->EditPassword))
+        ui->EditPassword->setEchoMode(QLineEdit::Normal);
+}
+
+void TLoginForm::EditPasswordChange() {
+    EditChange(ui->EditPassword);
+    LoginPassMd5 = plenko::Md5Hex(ui->EditPassword->text().toStdString());
+}
+
+void TLoginForm::TryAutoLogin() {
+    if (!plenko::LoadUserConfig()) return;
+    ui->EditPassword->setText(FromStd(plenko::User.PassMd5));
+    ui->EditAddress->setText(FromStd(plenko::User.Url));
+    ui->EditUsername->setText(FromStd(plenko::User.Account));
+    LoginPassMd5 = plenko::User.PassMd5;
+    ui->CheckBoxRememberMe->setChecked(true);
+    if (!plenko::User.Lang.empty()) {
+        try {
+            ApplyLanguage(plenko::User.Lang);
+        } catch (const std::exception& error) {
+            // A bad saved code must not end the program: say so and stay usable, unsigned.
+            ui->CheckBoxAutoSignIn->setChecked(plenko::User.AutoSignIn);
+            ShowResultMessage(error.what());
+            return;
+        }
+    }
+    if (!plenko::User.AutoSignIn) return;
+    StartSignIn(false);
+    ui->CheckBoxAutoSignIn->setChecked(true);
+}
+
+bool TLoginForm::CheckInputs() {
+    if (Unfilled(ui->EditAddress)) {
+        ShowResultMessage(StringsUnit::Text(TextId::rsrequireplenkoaddress));
+        return false;
+    }
+    if (Unfilled(ui->EditUsername)) {
+        ShowResultMessage(StringsUnit::Text(TextId::rsrequireusername));
+        return false;
+    }
+    if (Unfilled(ui->EditPassword)) {
+        ShowResultMessage(StringsUnit::Text(TextId::rsrequirepassword));
+        return false;
+    }
+    HideResultMessage();
+    return true;
+}
+
+void TLoginForm::BitBtnLoginClick() {
+    if (signInRunning_ || !CheckInputs()) return;
+    plenko::User.Account = ui->EditUsername->text().toStdString();
+    plenko::User.PassMd5 = LoginPassMd5;
+    std::string url = ui->EditAddress->text().toStdString();
+    if (url.compare(0, 7, "http://") != 0 && url.compare(0, 8, "https://") != 0)
+        url = "http://" + url;
+    plenko::User.Url = url;
+    StartSignIn(true);
+}
+
+void TLoginForm::StartSignIn(bool fromButton) {
+    if (fromButton) ui->BitBtnLogin->setText(FromStd(StringsUnit::Text(TextId::rsloging)));
+    // The automatic sign-in keeps the caption but must not let a click start a second one.
+    ui->BitBtnLogin->setEnabled(false);
+    signInRunning_ = true;
+    try {
+        new worker::TBackgroundWorker(
+            [this](std::any& argument, worker::TRunWorkerCompletedEventArgs& result) {
+                Logining(argument, result);
+            },
+            [this](const worker::TRunWorkerCompletedEventArgs& result) {
+                try {
+                    LoginCompleted(result);
+                } catch (const std::exception& error) {
+                    plenko::Trace("LoginCompleted", error.what());
+                }
+            },
+            false);
+    } catch (const std::exception& error) {
+        worker::TRunWorkerCompletedEventArgs failed;
+        failed.Message = error.what();
+        LoginCompleted(failed);
+    }
+}
+
+void TLoginForm::Logining(std::any&, worker::TRunWorkerCompletedEventArgs& result) {
+    try {
+        plenko::HandleResult outcome;
+        plenko::SignIn(outcome);
+        result.Success = outcome.Success;
+        result.Message = outcome.Message;
+    } catch (const std::exception& error) {
+        result.Success = false;
+        result.Message = error.what();
+    }
+}
+
+void TLoginForm::LoginCompleted(const worker::TRunWorkerCompletedEventArgs& result) {
+    plenko::Trace("BEGIN: LoginCompleted", "");
+    signInRunning_ = false;
+    ui->BitBtnLogin->setText(FromStd(StringsUnit::Text(TextId::rslogin)));
+    ui->BitBtnLogin->setEnabled(true);
+    if (pendingLang_) plenko::User.Lang = *std::exchange(pendingLang_, std::nullopt);
+    if (result.Success) {
+        HideResultMessage();
+        hide();
+        if (mainWindow_) {
+            mainWindow_->show();
+            mainWindow_->raise();
+            mainWindow_->activateWindow();
+        }
+    } else {
+        ShowResultMessage(result.Message);
+    }
+    plenko::Trace("END: LoginCompleted", "");
+}
+
+void TLoginForm::ShowResultMessage(const std::string& text) {
+    QString shown = FromStd(text);
+    shown.replace("\r\n", "\n");
+    ui->MemoMessager->setPlainText(shown);
+    ui->MemoMessager->show();
+}
+
+void TLoginForm::HideResultMessage() {
+    ui->MemoMessager->hide();
+}
+
+void TLoginForm::CheckBoxRememberMeChange() {
+    const bool remember = ui->CheckBoxRememberMe->isChecked();
+    if (!remember) ui->CheckBoxAutoSignIn->setChecked(false);
+    plenko::User.RememberMe = remember;
+}
+
+void TLoginForm::CheckBoxAutoSignInChange() {
+    const bool autoSignIn = ui->CheckBoxAutoSignIn->isChecked();
+    if (autoSignIn) ui->CheckBoxRememberMe->setChecked(true);
+    plenko::User.AutoSignIn = autoSignIn;
+}
+
+void TLoginForm::LabelBtnLanguageClick(const QPoint& globalPos) {
+    ui->PopupMenuLang->popup(globalPos);
+}
+
+void TLoginForm::MenuItemLangClick(QAction* item) {
+    try {
+        ApplyLanguage(item->property("hint").toString().toStdString());
+    } catch (const std::exception& error) {
+        ShowResultMessage(error.what());
+    }
+}
+
+void TLoginForm::LabelBtnAboutClick() {
+    if (aboutForm_) ShowModal(aboutForm_);
+}
+
+void TLoginForm::LabelResult1Click() {
+    platform::OpenUrl(web::ProductWebsite());
+}
+
+void TLoginForm::LanguageChanged(const std::string& code) {
+    TLocalizedForm::LanguageChanged(code);
+    CheckLanguageItem(code);
+    setWindowTitle(FromStd(TitleText()));
+    RefreshPlaceholders();
+    FitTextsToCaptions();
+    // The sign-in on the worker may be saving User.Lang right now.
+    if (signInRunning_)
+        pendingLang_ = code;
+    else
+        plenko::User.Lang = code;
+}
+
+void TLoginForm::CheckLanguageItem(const std::string& code) {
+    if (code == "zh_tw")
+        ui->MenuItemLangZHTW->setChecked(true);
+    else if (code == "zh_cn")
+        ui->MenuItemLangZHCN->setChecked(true);
+    else if (code == "en")
+        ui->MenuItemLangEN->setChecked(true);
+}
+
+std::string TLoginForm::TitleText() const {
+    return StringsUnit::Text(TextId::rsappname) + " " + plenko::FormatVersion("%d.%d");
+}
+
+void TLoginForm::RefreshPlaceholders() {
+    QLineEdit* edits[] = {ui->EditAddress, ui->EditUsername, ui->EditPassword};
+    for (size_t i = 0; i < shownHints_.size(); ++i) {
+        const QString hint = Hint(edits[i]);
+        if (hint == shownHints_[i]) continue;
+        const QString old = std::exchange(shownHints_[i], hint);
+        if (edits[i]->text() == old) edits[i]->setText(hint);
+    }
+}
+
+void TLoginForm::FitTextsToCaptions() {
+    // Translated captions may be longer than the Chinese ones the places were drawn for: the
+    // top-right labels grow to the left, the check boxes to the right.
+    for (Anchored& item : anchored_) {
+        if (item.widget != ui->LabelBtnLanguage && item.widget != ui->LabelBtnAbout) continue;
+        const int designWidth = item.widget == ui->LabelBtnLanguage ? 73 : 24;
+        const int width = std::max(designWidth, item.widget->sizeHint().width());
+        item.design.setLeft(item.design.right() + 1 - width);
+    }
+    for (QCheckBox* box : {ui->CheckBoxRememberMe, ui->CheckBoxAutoSignIn})
+        box->resize(std::max(kCheckBoxDesignWidth, box->sizeHint().width()), box->height());
+    ApplyAnchors();
+}
+
+void TLoginForm::ApplyAnchors() {
+    const int dx = width() - kDesignWidth;
+    const int dy = height() - kDesignHeight;
+    for (const Anchored& item : anchored_) {
+        QRect place = item.design;
+        if (item.right && item.left)
+            place.setWidth(std::max(0, place.width() + dx));
+        else if (item.right)
+            place.moveLeft(place.left() + dx);
+        if (item.bottom) place.setHeight(std::max(0, place.height() + dy));
+        item.widget->setGeometry(place);
+    }
+}
+
+void TLoginForm::ShowBackground() {
+    // Stretched to the picture's box, keeping its proportions, from the top left corner.
+    QSvgRenderer renderer(QStringLiteral(":/login-background.svg"));
+    const QSize box = ui->ImageBackground->size();
+    if (!renderer.isValid() || box.isEmpty()) return;
+    const QSize size = renderer.defaultSize().scaled(box, Qt::KeepAspectRatio);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture(size * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.end();
+    ui->ImageBackground->setPixmap(picture);
+}
+
+QString TLoginForm::Hint(const QLineEdit* edit) const {
+    return edit->property("hint").toString();
+}
+
+bool TLoginForm::Unfilled(const QLineEdit* edit) const {
+    return edit->text().isEmpty() || edit->text() == Hint(edit);
+}
+
+bool TLoginForm::eventFilter(QObject* watched, QEvent* event) {
+    const bool focusIn = event->type() == QEvent::FocusIn;
+    if (!focusIn && event->type() != QEvent::FocusOut) return QWidget::eventFilter(watched, event);
+    // Menus and other windows taking the focus for a while are no entering or leaving.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+        return QWidget::eventFilter(watched, event);
+    try {
+        if (watched == ui->EditPassword) {
+            focusIn ? EditPasswordEnter() : EditPasswordExit();
+        } else if (watched == ui->EditAddress || watched == ui->EditUsername) {
+            auto* edit = static_cast<QLineEdit*>(watched);
+            focusIn ? EditEnter(edit) : EditExit(edit);
+        }
+    } catch (const std::exception& error) {
+        plenko::Trace("TLoginForm focus", error.what());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TLoginForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;  // restored from minimised: no new show
+    try {
+        FormShow();
+    } catch (const std::exception& error) {
+        plenko::Trace("FormShow", error.what());
+    }
+}
+
+void TLoginForm::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) FormHide();
+}
+
+void TLoginForm::closeEvent(QCloseEvent* event) {
+    const bool first = !formClosed_;
+    try {
+        FormClose();
+    } catch (const std::exception& error) {
+        plenko::Trace("FormClose", error.what());
+    }
+    event->accept();
+    if (first) emit closed();
+}
+
+void TLoginForm::keyPressEvent(QKeyEvent* event) {
+    // Enter clicks the default button wherever the focus is, as in a dialog.
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ui->BitBtnLogin->isEnabled()) {
+        ui->BitBtnLogin->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TLoginForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ApplyAnchors();
+    ShowBackground();
+}

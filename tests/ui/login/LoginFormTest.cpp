@@ -1,0 +1,403 @@
+// The login window through its real widgets: input checks, placeholders, the digest, the check
+// boxes, remembered and automatic sign-in against the stand-in, language switches, closing.
+#include <QAction>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include "AboutUnit.h"
+#include "LoginFixture.h"
+#include "WebAddresses.h"
+#include "support/Standin.h"
+
+using StringsUnit::TextId;
+using namespace logintest;
+
+namespace {
+
+class LoginWindowTest : public WindowFixture {
+protected:
+    // Creates and shows the login window, as the program does at start.
+    TLoginForm* ShowLogin() {
+        login = Make<TLoginForm>();
+        mainWindow = Make<QWidget>();
+        login->SetMainWindow(mainWindow);
+        login->show();
+        return login;
+    }
+
+    template <typename T = QWidget>
+    T* Find(const char* name) const {
+        T* child = login->findChild<T*>(name);
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    QLineEdit* Edit(const char* name) const { return Find<QLineEdit>(name); }
+    QString HintOf(const char* name) const { return Edit(name)->property("hint").toString(); }
+    QPushButton* Button() const { return Find<QPushButton>("BitBtnLogin"); }
+    QPlainTextEdit* Memo() const { return Find<QPlainTextEdit>("MemoMessager"); }
+    QCheckBox* Box(const char* name) const { return Find<QCheckBox>(name); }
+
+    void Fill(const QString& address, const QString& account, const QString& password) {
+        Edit("EditAddress")->setText(address);
+        Edit("EditUsername")->setText(account);
+        Edit("EditPassword")->setText(password);
+    }
+    bool WaitForSignInEnd() {
+        return QTest::qWaitFor([this] { return !login->SignInRunning(); }, 15000);
+    }
+
+    static void Focus(QWidget* edit, QEvent::Type type) {
+        QFocusEvent event(type, Qt::MouseFocusReason);
+        QApplication::sendEvent(edit, &event);
+    }
+
+    TLoginForm* login = nullptr;
+    QWidget* mainWindow = nullptr;
+};
+
+TEST_F(LoginWindowTest, FirstShowPutsPlaceholdersAndTitle) {
+    ShowLogin();
+    EXPECT_EQ(login->windowTitle(), Q(TextId::rsappname) + " 2.3");
+    EXPECT_TRUE(
+        HintOf("EditAddress").contains(QString::fromStdString(web::ExampleServerAddress())));
+    for (const char* name : {"EditAddress", "EditUsername", "EditPassword"})
+        EXPECT_EQ(Edit(name)->text(), HintOf(name)) << name;
+    EXPECT_EQ(HintOf("EditUsername"), "用户名");
+    // The password placeholder starts masked: only leaving the field empty unmasks it.
+    EXPECT_EQ(Edit("EditPassword")->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(Memo()->isHidden());
+    EXPECT_TRUE(Find<QAction>("MenuItemLangZHCN")->isChecked());
+    EXPECT_EQ(Find<QLabel>("LabelResult1")->text().toStdString(), web::ProductHostName());
+    EXPECT_FALSE(login->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(LoginWindowTest, PlaceholdersFollowFocusAndColour) {
+    ShowLogin();
+    QLineEdit* user = Edit("EditUsername");
+    QLineEdit* pass = Edit("EditPassword");
+    EXPECT_EQ(user->palette().color(QPalette::Text), QColor(0x80, 0x80, 0x80));
+
+    Focus(user, QEvent::FocusIn);
+    EXPECT_EQ(user->text(), "");
+    QTest::keyClicks(user, "demo");
+    EXPECT_EQ(user->palette().color(QPalette::Text), QColor(Qt::black));
+    Focus(user, QEvent::FocusOut);
+    EXPECT_EQ(user->text(), "demo");
+
+    Focus(pass, QEvent::FocusIn);
+    EXPECT_EQ(pass->text(), "");
+    Focus(pass, QEvent::FocusOut);
+    EXPECT_EQ(pass->text(), "密码");
+    EXPECT_EQ(pass->echoMode(), QLineEdit::Normal);
+    Focus(pass, QEvent::FocusIn);
+    EXPECT_EQ(pass->text(), "");
+    EXPECT_EQ(pass->echoMode(), QLineEdit::Password);
+}
+
+struct InputCase {
+    const char* name;
+    QString address, account, password;
+    std::optional<TextId> message;  // nothing: the check passes and a sign-in starts
+};
+
+class LoginInputTest : public LoginWindowTest, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(LoginInputTest, ChecksInOrderAndStartsOnlyWhenFilled) {
+    const InputCase& c = GetParam();
+    ShowLogin();
+    // Placeholders left in a field read as that field's own hint.
+    auto resolve = [this](const QString& text, const char* edit) {
+        return text == "<hint>" ? HintOf(edit) : text;
+    };
+    Fill(resolve(c.address, "EditAddress"), resolve(c.account, "EditUsername"),
+         resolve(c.password, "EditPassword"));
+    QTest::mouseClick(Button(), Qt::LeftButton);
+    if (c.message) {
+        EXPECT_TRUE(Memo()->isVisible());
+        EXPECT_EQ(Memo()->toPlainText(), Q(*c.message));
+        EXPECT_FALSE(login->SignInRunning());
+        EXPECT_TRUE(Button()->isEnabled());
+        EXPECT_EQ(plenko::User.Account, "");
+    } else {
+        EXPECT_FALSE(Memo()->isVisible());
+        EXPECT_TRUE(login->SignInRunning());
+        EXPECT_FALSE(Button()->isEnabled());
+        EXPECT_EQ(Button()->text(), Q(TextId::rsloging));
+        EXPECT_EQ(plenko::User.Account, c.account.toStdString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoginInputTest,
+    ::testing::Values(
+        InputCase{"AllPlaceholders", "<hint>", "<hint>", "<hint>", TextId::rsrequireplenkoaddress},
+        InputCase{"EmptyAddressFirst", "", "", "", TextId::rsrequireplenkoaddress},
+        InputCase{"AccountTypedAsPlaceholder", "http://127.0.0.1:1", "用户名", "x",
+                  TextId::rsrequireusername},
+        InputCase{"PasswordEmpty", "http://127.0.0.1:1", "demo", "", TextId::rsrequirepassword},
+        InputCase{"PasswordPlaceholder", "http://127.0.0.1:1", "demo", "<hint>",
+                  TextId::rsrequirepassword},
+        InputCase{"BlanksCountAsFilled", "   ", " ", " ", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoginWindowTest, EnterClicksTheLoginButton) {
+    ShowLogin();
+    QTest::keyClick(Edit("EditUsername"), Qt::Key_Return);
+    EXPECT_TRUE(Memo()->isVisible());
+    EXPECT_EQ(Memo()->toPlainText(), Q(TextId::rsrequireplenkoaddress));
+}
+
+struct SchemeCase {
+    const char* name;
+    const char* typed;
+    const char* used;
+};
+
+class LoginSchemeTest : public LoginWindowTest, public ::testing::WithParamInterface<SchemeCase> {};
+
+TEST_P(LoginSchemeTest, PrefixesHttpWhenTheSchemeIsNotExactlyLowerCase) {
+    ShowLogin();
+    Fill(GetParam().typed, "demo", "demo123");
+    QTest::mouseClick(Button(), Qt::LeftButton);
+    EXPECT_EQ(plenko::User.Url, GetParam().used);
+    EXPECT_EQ(Edit("EditAddress")->text(), GetParam().typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoginSchemeTest,
+    ::testing::Values(SchemeCase{"NoScheme", "127.0.0.1:1", "http://127.0.0.1:1"},
+                      SchemeCase{"CapitalScheme", "HTTP://127.0.0.1:1",
+                                 "http://HTTP://127.0.0.1:1"},
+                      SchemeCase{"Http", "http://127.0.0.1:1", "http://127.0.0.1:1"},
+                      SchemeCase{"Https", "https://127.0.0.1:1", "https://127.0.0.1:1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoginWindowTest, SavedDigestIsSentUntilThePasswordFieldChanges) {
+    WriteSavedSignIn("http://127.0.0.1:1", "demo", "demo123", false, "");
+    ShowLogin();
+    const std::string saved = plenko::Md5Hex("demo123");
+    EXPECT_EQ(Edit("EditPassword")->text().toStdString(), saved);
+    EXPECT_EQ(Edit("EditPassword")->echoMode(), QLineEdit::Password);
+
+    QTest::mouseClick(Button(), Qt::LeftButton);
+    EXPECT_EQ(plenko::User.PassMd5, saved);
+    ASSERT_TRUE(WaitForSignInEnd());
+
+    // Restoring the same characters still counts as typing them: the field's text is digested.
+    QLineEdit* pass = Edit("EditPassword");
+    pass->setText(pass->text().chopped(1));
+    pass->setText(QString::fromStdString(saved));
+    QTest::mouseClick(Button(), Qt::LeftButton);
+    EXPECT_EQ(plenko::User.PassMd5, plenko::Md5Hex(saved));
+}
+
+TEST_F(LoginWindowTest, TypedPasswordIsDigested) {
+    ShowLogin();
+    Fill("http://127.0.0.1:1", "demo", "密码1");
+    EXPECT_EQ(login->LoginPassMd5, plenko::Md5Hex("密码1"));
+    QTest::mouseClick(Button(), Qt::LeftButton);
+    EXPECT_EQ(plenko::User.PassMd5, plenko::Md5Hex("密码1"));
+}
+
+struct BoxCase {
+    const char* name;
+    bool rememberBefore, autoBefore;
+    const char* clicked;
+    bool rememberAfter, autoAfter;
+};
+
+class LoginBoxTest : public LoginWindowTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(LoginBoxTest, AutomaticSignInImpliesRemembering) {
+    const BoxCase& c = GetParam();
+    ShowLogin();
+    Box("CheckBoxRememberMe")->setChecked(c.rememberBefore);
+    Box("CheckBoxAutoSignIn")->setChecked(c.autoBefore);
+    Box(c.clicked)->click();
+    EXPECT_EQ(Box("CheckBoxRememberMe")->isChecked(), c.rememberAfter);
+    EXPECT_EQ(Box("CheckBoxAutoSignIn")->isChecked(), c.autoAfter);
+    EXPECT_EQ(plenko::User.RememberMe.load(), c.rememberAfter);
+    EXPECT_EQ(plenko::User.AutoSignIn.load(), c.autoAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoginBoxTest,
+    ::testing::Values(
+        BoxCase{"UncheckRememberClearsAuto", true, true, "CheckBoxRememberMe", false, false},
+        BoxCase{"CheckAutoChecksRemember", false, false, "CheckBoxAutoSignIn", true, true},
+        BoxCase{"CheckRememberAlone", false, false, "CheckBoxRememberMe", true, false},
+        BoxCase{"UncheckAutoAlone", true, true, "CheckBoxAutoSignIn", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoginWindowTest, RememberedSignInWithoutAutomaticFillsInOnly) {
+    WriteSavedSignIn("http://127.0.0.1:1", "demo", "demo123", false, "zh_cn");
+    ShowLogin();
+    EXPECT_EQ(Edit("EditAddress")->text(), "http://127.0.0.1:1");
+    EXPECT_EQ(Edit("EditUsername")->text(), "demo");
+    EXPECT_EQ(login->LoginPassMd5, plenko::Md5Hex("demo123"));
+    EXPECT_TRUE(Box("CheckBoxRememberMe")->isChecked());
+    EXPECT_FALSE(Box("CheckBoxAutoSignIn")->isChecked());
+    EXPECT_FALSE(login->SignInRunning());
+    EXPECT_TRUE(Button()->isEnabled());
+}
+
+TEST_F(LoginWindowTest, AutomaticSignInShowsTheMainWindowAndNotAgainAfterSignOut) {
+    testsupport::Standin standin;
+    WriteSavedSignIn(standin.BaseUrl(), "demo", "demo123", true, "zh_cn");
+    ShowLogin();
+    EXPECT_TRUE(Box("CheckBoxRememberMe")->isChecked());
+    EXPECT_TRUE(Box("CheckBoxAutoSignIn")->isChecked());
+    // Running: no second sign-in can start, yet the caption is the idle one.
+    EXPECT_TRUE(login->SignInRunning());
+    EXPECT_FALSE(Button()->isEnabled());
+    EXPECT_EQ(Button()->text(), Q(TextId::rslogin));
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return mainWindow->isVisible(); }, 15000));
+    EXPECT_FALSE(login->isVisible());
+    EXPECT_TRUE(Button()->isEnabled());
+
+    // Back after a sign-out: what was there stays, nothing starts by itself.
+    mainWindow->hide();
+    login->show();
+    EXPECT_EQ(Edit("EditUsername")->text(), "demo");
+    EXPECT_FALSE(login->SignInRunning());
+}
+
+TEST_F(LoginWindowTest, TypedSignInWithoutSchemeReachesTheServer) {
+    testsupport::Standin standin;
+    ShowLogin();
+    Fill(QString::fromStdString(standin.BaseUrl()).mid(7), "demo", "demo123");
+    QTest::mouseClick(Button(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return mainWindow->isVisible(); }, 15000));
+    EXPECT_FALSE(login->isVisible());
+    EXPECT_EQ(Button()->text(), Q(TextId::rslogin));
+}
+
+struct FailureCase {
+    const char* name;
+    const char* fault;
+    const char* password;
+    TextId message;
+};
+
+class LoginFailureTest : public LoginWindowTest,
+                         public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(LoginFailureTest, ShowsTheMessageAndEnablesTheButtonAgain) {
+    testsupport::Standin standin;
+    standin.Set("fault", GetParam().fault);
+    ShowLogin();
+    Fill(QString::fromStdString(standin.BaseUrl()), "demo", GetParam().password);
+    QTest::mouseClick(Button(), Qt::LeftButton);
+    ASSERT_TRUE(WaitForSignInEnd());
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_FALSE(mainWindow->isVisible());
+    EXPECT_TRUE(Button()->isEnabled());
+    EXPECT_EQ(Button()->text(), Q(TextId::rslogin));
+    EXPECT_TRUE(Memo()->isVisible());
+    EXPECT_TRUE(Memo()->toPlainText().startsWith(Q(GetParam().message)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoginFailureTest,
+    ::testing::Values(FailureCase{"WrongPassword", "", "wrong", TextId::rserrorloginfailed},
+                      FailureCase{"DiscoveryNotJson", "discovery-html", "demo123",
+                                  TextId::rserrorcannotconnectplenko}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoginWindowTest, BadSavedLanguageIsShownAndSkipsTheAutomaticSignIn) {
+    WriteSavedSignIn("http://127.0.0.1:1", "demo", "demo123", true, "xx_yy");
+    ShowLogin();
+    EXPECT_TRUE(Memo()->isVisible());
+    EXPECT_EQ(Memo()->toPlainText(),
+              "Language \"xx_yy\" not supported. Please add to GetLCIDFromLangCode.");
+    EXPECT_FALSE(login->SignInRunning());
+    EXPECT_TRUE(Button()->isEnabled());
+    EXPECT_TRUE(Box("CheckBoxAutoSignIn")->isChecked());  // shows the saved choice
+    // Still usable: a language from the menu works.
+    Find<QAction>("MenuItemLangEN")->trigger();
+    EXPECT_EQ(plenko::User.Lang, "en");
+}
+
+TEST_F(LoginWindowTest, LanguageSwitchReplacesShownPlaceholdersOnly) {
+    ShowLogin();
+    Edit("EditAddress")->setText("http://typed");
+    const QString oldUserHint = HintOf("EditUsername");
+    Find<QAction>("MenuItemLangEN")->trigger();
+
+    EXPECT_EQ(i18n::TLocalizedForm::CurrentLanguage(), "en");
+    EXPECT_NE(HintOf("EditUsername"), oldUserHint);
+    EXPECT_EQ(Edit("EditUsername")->text(), HintOf("EditUsername"));
+    EXPECT_EQ(Edit("EditPassword")->text(), HintOf("EditPassword"));
+    EXPECT_EQ(Edit("EditAddress")->text(), "http://typed");
+    EXPECT_EQ(Edit("EditUsername")->palette().color(QPalette::Text), QColor(0x80, 0x80, 0x80));
+    EXPECT_TRUE(Find<QAction>("MenuItemLangEN")->isChecked());
+    EXPECT_FALSE(Find<QAction>("MenuItemLangZHCN")->isChecked());
+    EXPECT_EQ(login->windowTitle(), Q(TextId::rsappname) + " 2.3");
+    EXPECT_NE(Q(TextId::rsappname), "Plenko桌面提醒工具");
+    EXPECT_EQ(plenko::User.Lang, "en");
+
+    // The new placeholder is unfilled as well.
+    Edit("EditAddress")->setText("http://127.0.0.1:1");
+    QTest::mouseClick(Button(), Qt::LeftButton);
+    EXPECT_EQ(Memo()->toPlainText(), Q(TextId::rsrequireusername));
+}
+
+TEST_F(LoginWindowTest, LanguageSwitchDuringSignInReachesUserWhenItEnds) {
+    testsupport::Standin standin;
+    standin.Set("slowSeconds", "1");
+    standin.Set("fault", "all-slow");
+    ShowLogin();
+    Fill(QString::fromStdString(standin.BaseUrl()), "demo", "demo123");
+    QTest::mouseClick(Button(), Qt::LeftButton);
+    ASSERT_TRUE(login->SignInRunning());
+    Find<QAction>("MenuItemLangZHTW")->trigger();
+    EXPECT_EQ(plenko::User.Lang, "");  // the worker may be saving it
+    EXPECT_TRUE(Box("CheckBoxAutoSignIn")->isEnabled());
+    ASSERT_TRUE(WaitForSignInEnd());
+    EXPECT_EQ(plenko::User.Lang, "zh_tw");
+}
+
+TEST_F(LoginWindowTest, ClosingDuringSignInStopsItAndSaves) {
+    testsupport::Standin standin;
+    standin.Set("slowSeconds", "5");
+    standin.Set("fault", "all-slow");
+    ShowLogin();
+    Box("CheckBoxRememberMe")->click();
+    Fill(QString::fromStdString(standin.BaseUrl()), "demo", "demo123");
+    QTest::mouseClick(Button(), Qt::LeftButton);
+    ASSERT_TRUE(login->SignInRunning());
+    QSignalSpy closed(login, &TLoginForm::closed);
+
+    QElapsedTimer clock;
+    clock.start();
+    login->close();
+    EXPECT_LT(clock.elapsed(), 4000);  // the transfer was cut, not waited for
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(worker::TBackgroundWorker::LiveWorkers(), 0);
+    const plenko::Json saved = plenko::Json::parse(testsupport::ReadFile("config.json"));
+    EXPECT_EQ(saved["User"]["Account"], "demo");
+    EXPECT_EQ(saved["User"]["Url"], standin.BaseUrl());
+}
+
+TEST_F(LoginWindowTest, LinksOpenTheWebsiteAndTheAboutBox) {
+    ShowLogin();
+    auto* about = Make<TAboutForm>();
+    login->SetAboutForm(about);
+    QDialog* shown = nullptr;
+    SetModalAnswerForTesting([&shown](QDialog* dialog) {
+        shown = dialog;
+        return 0;
+    });
+    QTest::mouseClick(Find<QLabel>("LabelBtnAbout"), Qt::LeftButton);
+    EXPECT_EQ(shown, about);
+    QTest::mouseClick(Find<QLabel>("LabelResult1"), Qt::LeftButton);
+    EXPECT_EQ(opened, std::vector<std::string>{web::ProductWebsite()});
+}
+
+}  // namespace
