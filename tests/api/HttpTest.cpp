@@ -183,6 +183,46 @@ TEST(HttpFailureTest, ClosedPortAndBadUrlsGiveEmptyText) {
     EXPECT_EQ(HttpGet("file:///etc/hostname"), "");
 }
 
+TEST(HttpAbortTest, AbortScopeEndsATransferStillConnecting) {
+    // A listener whose accept queue is full drops further connection attempts, so a client
+    // stays in its connect wait.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 8; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(fd);
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+
+    auto pending = std::async(std::launch::async, [&] { return HttpGetWithTimeout(url, 30); });
+    const bool stillWaiting = pending.wait_for(1500ms) == std::future_status::timeout;
+    std::future_status status = std::future_status::ready;
+    std::chrono::steady_clock::duration took{};
+    if (stillWaiting) {
+        const auto start = std::chrono::steady_clock::now();
+        TransferAbortScope abort;
+        status = pending.wait_for(5s);
+        took = std::chrono::steady_clock::now() - start;
+    }
+    const std::string body = pending.get();
+    for (const int fd : fillers) close(fd);
+    close(listener);
+
+    if (!stillWaiting) GTEST_SKIP() << "this system answered the connection attempt at once";
+    EXPECT_EQ(status, std::future_status::ready);
+    EXPECT_LT(took, 2500ms);
+    EXPECT_EQ(body, "");
+}
+
 TEST(HttpWaitTest, ShortWaitLimitEndsASilentServer) {
     LoopbackServer server{std::make_unique<httplib::Server>()};
     const auto start = std::chrono::steady_clock::now();
