@@ -1,0 +1,92 @@
+// The program's start: the five windows in their order, then the event loop until the login
+// window closes.
+#include <QApplication>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QUrl>
+#include <cstdio>
+#include <exception>
+
+#include "AboutUnit.h"
+#include "CloseConfirmFormUnit.h"
+#include "LoginFormUnit.h"
+#include "MainFormUnit.h"
+#include "PopWindowUnit.h"
+#include "api/Http.h"
+#include "platform/Browser.h"
+#include "worker/TBackgroundWorker.h"
+
+namespace {
+
+// Handlers catch their own errors; this is the last net, so an exception never unwinds
+// through Qt's event dispatch (which would abort the program).
+class NotifierApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            plenko::Trace("notify", error.what());
+        } catch (...) {
+            plenko::Trace("notify", "unknown exception");
+        }
+        return false;
+    }
+};
+
+int Run(int& argc, char** argv) {
+    NotifierApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    InitLoginResources();
+    QApplication::setWindowIcon(QIcon(":/icons/app.svg"));
+    platform::SetOpenUrlHook([](const std::string& url) {
+        return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    });
+
+    int status = 0;
+    {
+        // The login window first: it initialises the API state and is the main window.
+        TLoginForm login;
+        TMainForm mainForm;
+        TPopWindow popWindow;
+        TAboutForm aboutForm;
+        TCloseConfirmForm closeConfirm;
+
+        login.SetMainWindow(&mainForm);
+        login.SetAboutForm(&aboutForm);
+        mainForm.SetLoginWindow(&login);
+        mainForm.SetPopWindow(&popWindow);
+        mainForm.SetAboutForm(&aboutForm);
+        mainForm.SetCloseConfirmForm(&closeConfirm);
+        popWindow.SetMainWindow(&mainForm);
+        QObject::connect(&login, &TLoginForm::closed, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+
+        login.show();
+        status = app.exec();
+
+        // Nothing may still run against the windows or the API state when they go.
+        plenko::TransferAbortScope abortTransfers;
+        worker::TBackgroundWorker::JoinAllAndDropCompletions();
+    }
+    platform::SetOpenUrlHook({});
+    return status;
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+    // The program reads no arguments: Qt sees the program's name alone.
+    int argc = 1;
+    char* args[] = {argv[0], nullptr};
+    try {
+        return Run(argc, args);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plenko-notifier: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "plenko-notifier: unknown error\n");
+    }
+    return 1;
+}
