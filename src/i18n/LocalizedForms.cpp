@@ -156,6 +156,17 @@ bool IsAlive(const TLocalizedForm* form) {
     return std::find(forms.begin(), forms.end(), form) != forms.end();
 }
 
+// A window parented to another (a dialog owned by the main window) is a form of its own, with
+// its own keys.
+bool InsideOtherForm(const QObject* object, const QWidget* window) {
+    for (const QObject* up = object; up != nullptr && up != window; up = up->parent()) {
+        for (const TLocalizedForm* form : TheState().forms) {
+            if (form->Window() == up) return true;
+        }
+    }
+    return false;
+}
+
 // Positions count from the left edge in either direction, so a change of direction moves
 // every child to the mirror place in its parent, on all levels.
 void MirrorChildren(QWidget* parent) {
@@ -374,7 +385,7 @@ void TranslateForm(TLocalizedForm& form) {
     }
     for (QObject* object : window->findChildren<QObject*>()) {
         const QString objectName = object->objectName();
-        if (objectName.isEmpty()) continue;
+        if (objectName.isEmpty() || InsideOtherForm(object, window)) continue;
         const std::string base = prefix + LowerAscii(objectName.toStdString()) + ".";
         for (const PropertyRule& rule : kProperties) {
             if (const std::string* text = catalogue.Find(base + rule.property)) {

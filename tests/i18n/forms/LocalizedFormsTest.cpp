@@ -149,7 +149,8 @@ protected:
 
 TEST_F(LocalizedFormsTest, SwitchTranslatesEveryOpenFormAndTheNamedTexts) {
     WriteCatalogue("en", kEnglish);
-    TestForm login("TLoginForm"), main("TMainForm");
+    TestForm login("TLoginForm"), main("TMainForm"), about("TAboutForm");
+    about.setParent(&login, Qt::Dialog);  // a window of its own, with its own keys
     main.ApplyLanguage("en");  // from a form that is not the main one: texts change everywhere
 
     EXPECT_EQ(login.windowTitle(), "Sign in");
@@ -166,6 +167,7 @@ TEST_F(LocalizedFormsTest, SwitchTranslatesEveryOpenFormAndTheNamedTexts) {
     EXPECT_EQ(main.label->text(), "Main note");
     EXPECT_EQ(main.button->text(), "登录");  // nothing in the catalogue for it
     EXPECT_EQ(main.windowTitle(), "窗口");
+    EXPECT_EQ(about.label->text(), "标签");
 
     EXPECT_EQ(StringsUnit::Text(TextId::rsappname), "Plenko Desktop Notifier");
     EXPECT_EQ(StringsUnit::Text(TextId::rspopwindowtitle), "新的条目: %s [%d]")
