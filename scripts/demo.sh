@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Demo: without a server address, run the stand-in Plenko server on a free port (a new item
-# every 30 seconds) and say how to sign in to it; with an address, use that server.
+# every 30 seconds) and the notifier signed in to it by itself, from BUILD_DIR/demo; with an
+# address, run the notifier from BUILD_DIR/demo-<host> to sign in to that server by hand.
 # Usage: scripts/demo.sh BUILD_DIR [server-address]
 set -euo pipefail
 
@@ -11,9 +12,26 @@ fi
 build_dir=$1
 server=${2:-}
 
+notifier="$build_dir/src/app/plenko-notifier"
+if [[ ! -x "$notifier" ]]; then
+    echo "$notifier not found: build the target plenko-notifier first" >&2
+    exit 1
+fi
+notifier=$(cd "$(dirname "$notifier")" && pwd)/plenko-notifier
+
 if [[ -n "$server" ]]; then
+    # The folder is named after the host alone, reduced to safe characters.
+    host=${server#*://}
+    host=${host%%/*}
+    host=${host%%:*}
+    host=$(printf '%s' "$host" | tr -c 'A-Za-z0-9.-' '_')
+    [[ -n "$host" && "$host" != *..* ]] || host=server
+    folder="$build_dir/demo-$host"
+    mkdir -p "$folder"
     echo "Using the Plenko server at $server"
-    exit 0
+    echo "Starting $notifier in $folder (type the address, account and password)"
+    cd "$folder"
+    exec "$notifier"
 fi
 
 standin="$build_dir/tools/standin/plenko-standin"
@@ -53,14 +71,32 @@ if [[ -z "$address" ]]; then
     exit 1
 fi
 
+folder="$build_dir/demo"
+mkdir -p "$folder"
+# A remembered sign-in with automatic sign-in on; the digest in its plain 32-hex-digit form,
+# which the program reads as it is (and stores protected at its next save).
+digest=$(printf '%s' demo123 | md5sum | cut -d' ' -f1)
+now=$(awk -v s="$(date +%s)" 'BEGIN { printf "%.6f", s / 86400 + 25569 }')
+cat >"$folder/config.json" <<JSON
+{
+  "User": {
+    "Account": "demo",
+    "Url": "$address",
+    "PassMd5": "$digest",
+    "Role": "",
+    "AutoSignIn": true,
+    "Lang": "zh_cn"
+  },
+  "LastLoginTime": $now,
+  "CloseOption": -1
+}
+JSON
+
 cat <<INFO
 The stand-in Plenko server listens on $address (a new item every 30 seconds).
-Sign in with:
-  address:  $address
-  account:  demo
-  password: demo123
+Wrote $folder/config.json: account demo, password demo123, automatic sign-in.
 Discovery, to try by hand:
   curl '$address/index.php?mode=getconfig'
-Press Ctrl-C to stop.
+Starting $notifier in $folder; the stand-in stops when the notifier exits.
 INFO
-wait "$standin_pid"
+(cd "$folder" && "$notifier") || echo "plenko-notifier ended with status $?" >&2
