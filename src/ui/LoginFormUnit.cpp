@@ -59,6 +59,12 @@ QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Text put in by the program is shown from its start, not scrolled to the cursor at its end.
+void PutText(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    edit->setCursorPosition(0);
+}
+
 }  // namespace
 
 TLoginForm::TLoginForm(QWidget* parent)
@@ -183,9 +189,9 @@ void TLoginForm::FormCreate() {
 void TLoginForm::FormShow() {
     if (FirstShow) {
         FirstShow = false;
-        ui->EditAddress->setText(Hint(ui->EditAddress));
-        ui->EditUsername->setText(Hint(ui->EditUsername));
-        ui->EditPassword->setText(Hint(ui->EditPassword));
+        PutText(ui->EditAddress, Hint(ui->EditAddress));
+        PutText(ui->EditUsername, Hint(ui->EditUsername));
+        PutText(ui->EditPassword, Hint(ui->EditPassword));
         TryAutoLogin();
     } else {
         // A switch made in the main window translated this window without running our hook.
@@ -218,7 +224,7 @@ void TLoginForm::EditEnter(QLineEdit* edit) {
 }
 
 void TLoginForm::EditExit(QLineEdit* edit) {
-    if (edit->text().isEmpty()) edit->setText(Hint(edit));
+    if (edit->text().isEmpty()) PutText(edit, Hint(edit));
 }
 
 void TLoginForm::EditChange(QLineEdit* edit) {
@@ -246,9 +252,9 @@ void TLoginForm::EditPasswordChange() {
 
 void TLoginForm::TryAutoLogin() {
     if (!plenko::LoadUserConfig()) return;
-    ui->EditPassword->setText(FromStd(plenko::User.PassMd5));
-    ui->EditAddress->setText(FromStd(plenko::User.Url));
-    ui->EditUsername->setText(FromStd(plenko::User.Account));
+    PutText(ui->EditPassword, FromStd(plenko::User.PassMd5));
+    PutText(ui->EditAddress, FromStd(plenko::User.Url));
+    PutText(ui->EditUsername, FromStd(plenko::User.Account));
     LoginPassMd5 = plenko::User.PassMd5;
     ui->CheckBoxRememberMe->setChecked(true);
     if (!plenko::User.Lang.empty()) {
@@ -426,7 +432,7 @@ void TLoginForm::RefreshPlaceholders() {
         const QString hint = Hint(edits[i]);
         if (hint == shownHints_[i]) continue;
         const QString old = std::exchange(shownHints_[i], hint);
-        if (edits[i]->text() == old) edits[i]->setText(hint);
+        if (edits[i]->text() == old) PutText(edits[i], hint);
     }
 }
 
@@ -439,8 +445,14 @@ void TLoginForm::FitTextsToCaptions() {
         const int width = std::max(designWidth, item.widget->sizeHint().width());
         item.design.setLeft(item.design.right() + 1 - width);
     }
-    for (QCheckBox* box : {ui->CheckBoxRememberMe, ui->CheckBoxAutoSignIn})
-        box->resize(std::max(kCheckBoxDesignWidth, box->sizeHint().width()), box->height());
+    // The first box stops short of the second one.
+    const int rooms[] = {ui->CheckBoxAutoSignIn->x() - ui->CheckBoxRememberMe->x() - 4,
+                         ui->Panel1->width() - ui->CheckBoxAutoSignIn->x()};
+    QCheckBox* boxes[] = {ui->CheckBoxRememberMe, ui->CheckBoxAutoSignIn};
+    for (int i = 0; i < 2; ++i) {
+        const int wanted = std::max(kCheckBoxDesignWidth, boxes[i]->sizeHint().width());
+        boxes[i]->resize(std::min(wanted, rooms[i]), boxes[i]->height());
+    }
     ApplyAnchors();
 }
 
