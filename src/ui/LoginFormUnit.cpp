@@ -342,7 +342,11 @@ void TLoginForm::LoginCompleted(const worker::TRunWorkerCompletedEventArgs& resu
     signInRunning_ = false;
     ui->BitBtnLogin->setText(FromStd(StringsUnit::Text(TextId::rslogin)));
     ui->BitBtnLogin->setEnabled(true);
-    if (pendingLang_) plenko::User.Lang = *std::exchange(pendingLang_, std::nullopt);
+    if (pendingLang_) {
+        const std::string code = *std::exchange(pendingLang_, std::nullopt);
+        plenko::User.Lang = code;
+        TLocalizedForm::LanguageChanged(code);  // now the other windows follow
+    }
     if (result.Success) {
         HideResultMessage();
         hide();
@@ -401,16 +405,17 @@ void TLoginForm::LabelResult1Click() {
 }
 
 void TLoginForm::LanguageChanged(const std::string& code) {
-    TLocalizedForm::LanguageChanged(code);
+    // The sign-in on the worker may be saving User.Lang right now, and the other windows' hooks
+    // write User as well: while it runs, both wait for its completion.
+    if (signInRunning_)
+        pendingLang_ = code;
+    else
+        TLocalizedForm::LanguageChanged(code);
     CheckLanguageItem(code);
     setWindowTitle(FromStd(TitleText()));
     RefreshPlaceholders();
     FitTextsToCaptions();
-    // The sign-in on the worker may be saving User.Lang right now.
-    if (signInRunning_)
-        pendingLang_ = code;
-    else
-        plenko::User.Lang = code;
+    if (!signInRunning_) plenko::User.Lang = code;
 }
 
 void TLoginForm::CheckLanguageItem(const std::string& code) {

@@ -47,7 +47,8 @@ public:
     void LanguageChanged(const std::string& code) override;
 
     // While true, the sign-in on the worker reads and saves User: the window leaves its text
-    // fields alone (a language switch meanwhile is applied to User.Lang at the completion).
+    // fields alone. A language switch meanwhile translates every window at once, but User.Lang
+    // and the other windows' hooks follow only at the completion.
     bool SignInRunning() const { return signInRunning_; }
 
     // True from creation until the first show.

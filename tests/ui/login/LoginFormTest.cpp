@@ -348,19 +348,36 @@ TEST_F(LoginWindowTest, LanguageSwitchReplacesShownPlaceholdersOnly) {
     EXPECT_EQ(Memo()->toPlainText(), Q(TextId::rsrequireusername));
 }
 
+// Another window whose hook writes User, as the main window's does.
+class HookRecorder : public QWidget, public i18n::TLocalizedForm {
+public:
+    HookRecorder() : i18n::TLocalizedForm(this, "HookRecorder") {}
+    void LanguageChanged(const std::string& code) override {
+        TLocalizedForm::LanguageChanged(code);
+        codes.push_back(code);
+    }
+    std::vector<std::string> codes;
+};
+
 TEST_F(LoginWindowTest, LanguageSwitchDuringSignInReachesUserWhenItEnds) {
     testsupport::Standin standin;
     standin.Set("slowSeconds", "1");
     standin.Set("fault", "all-slow");
     ShowLogin();
+    auto* other = Make<HookRecorder>();
     Fill(QString::fromStdString(standin.BaseUrl()), "demo", "demo123");
     QTest::mouseClick(Button(), Qt::LeftButton);
     ASSERT_TRUE(login->SignInRunning());
     Find<QAction>("MenuItemLangZHTW")->trigger();
-    EXPECT_EQ(plenko::User.Lang, "");  // the worker may be saving it
+    // The window itself follows at once; User and the other hooks wait for the worker.
+    EXPECT_EQ(login->windowTitle(), Q(TextId::rsappname) + " 2.3");
+    EXPECT_NE(HintOf("EditPassword"), "密码");
+    EXPECT_EQ(plenko::User.Lang, "");
+    EXPECT_TRUE(other->codes.empty());
     EXPECT_TRUE(Box("CheckBoxAutoSignIn")->isEnabled());
     ASSERT_TRUE(WaitForSignInEnd());
     EXPECT_EQ(plenko::User.Lang, "zh_tw");
+    EXPECT_EQ(other->codes, std::vector<std::string>{"zh_tw"});
 }
 
 TEST_F(LoginWindowTest, ClosingDuringSignInStopsItAndSaves) {
