@@ -1,0 +1,86 @@
+#include "MainFormLook.h"
+
+#include <QFont>
+#include <QHeaderView>
+#include <QPainter>
+#include <QTableWidget>
+
+void InitMainResources() {
+    Q_INIT_RESOURCE(main);
+}
+
+namespace look {
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, colour);
+        palette.setColor(group, QPalette::Text, colour);
+    }
+    widget->setPalette(palette);
+}
+
+void SetBackground(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Base, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QColor TextColour(const QWidget* widget) {
+    return widget->palette().color(QPalette::Active, QPalette::WindowText);
+}
+
+QColor Background(const QWidget* widget) {
+    return widget->palette().color(QPalette::Window);
+}
+
+void SetPixelFont(QWidget* widget, int pixels, bool bold) {
+    QFont font = widget->font();
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    widget->setFont(font);
+}
+
+void ConfigureGrid(QTableWidget* grid, const std::initializer_list<int>& columnWidths,
+                   int rowHeight, int fontPixels) {
+    grid->setColumnCount(static_cast<int>(columnWidths.size()));
+    int column = 0;
+    for (int width : columnWidths) grid->setColumnWidth(column++, width);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setMinimumSectionSize(1);
+    grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    grid->setTextElideMode(Qt::ElideRight);
+    grid->setWordWrap(false);
+    grid->setShowGrid(false);
+    grid->setFrameShape(QFrame::NoFrame);
+    grid->setFocusPolicy(Qt::NoFocus);
+    grid->setItemDelegate(new HorizontalLineDelegate(grid));
+    SetPixelFont(grid, fontPixels);
+    QPalette palette = grid->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    grid->setPalette(palette);
+}
+
+void HorizontalLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
+    QStyleOptionViewItem cell(option);
+    cell.state &= ~QStyle::State_HasFocus;
+    QStyledItemDelegate::paint(painter, cell, index);
+    painter->save();
+    painter->setPen(kGridLine);
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+}
+
+}  // namespace look

@@ -1,0 +1,228 @@
+#include "PopWindowUnit.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QShowEvent>
+#include <QTableWidget>
+
+#include "ClickableLabel.h"
+#include "MainFormLook.h"
+#include "MainFormTiming.h"
+#include "NotifyingTimer.h"
+#include "ScreenInfo.h"
+#include "api/PlenkoAPIUnit.h"
+#include "i18n/StringsUnit.h"
+#include "platform/Clock.h"
+#include "ui_PopWindowUnit.h"
+
+using StringsUnit::TextId;
+
+namespace {
+
+const QColor kTitle(20, 91, 204);
+const QColor kTitleHover(50, 128, 252);
+constexpr int64_t kWaitMs = 6000;
+constexpr int kFadeStep = 25;
+constexpr int kMaxRows = 6;
+
+int ScreenBottom() {
+    const QRect bounds = PrimaryScreenGeometry().bounds;
+    return bounds.y() + bounds.height();
+}
+
+}  // namespace
+
+TPopWindow::TPopWindow()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      i18n::TLocalizedForm(this, "TPopWindow"),
+      ui(new Ui::TPopWindow) {
+    InitMainResources();
+    ui->setupUi(this);
+    setFixedSize(270, 224);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setLayoutDirection(Qt::LeftToRight);
+
+    look::SetBackground(ui->Panel1, QColor(235, 235, 235));
+    look::SetBackground(ui->Panel2, Qt::white);
+    ui->Panel1->setFrameShadow(QFrame::Plain);
+    ui->Panel2->setFrameShadow(QFrame::Plain);
+    look::SetTextColour(ui->Label1, kTitle);
+    look::SetPixelFont(ui->Label1, 13, true);
+    ui->Label1->setCursor(Qt::PointingHandCursor);
+    const QString close(":/icons/close.svg");
+    ui->SpeedButton1->setIcon(QIcon(close));
+    ui->SpeedButton1->setIconSize(QSize(14, 14));
+
+    QTableWidget* grid = ui->StringGridDataList;
+    look::ConfigureGrid(grid, {50, 200}, 30, 12);
+    grid->setFocusPolicy(Qt::NoFocus);
+    grid->setCursor(Qt::PointingHandCursor);
+
+    timer1_ = new NotifyingTimer(this);
+    timer1_->setObjectName("Timer1");
+    timer1_->setInterval(80);
+    connect(timer1_, &QTimer::timeout, this, &TPopWindow::Timer1Timer);
+    connect(timer1_, &NotifyingTimer::switchedOn, this, &TPopWindow::Timer1StartTimer);
+    connect(timer1_, &NotifyingTimer::switchedOff, this, &TPopWindow::Timer1StopTimer);
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TPopWindow::SpeedButton1Click);
+    connect(ui->Label1, &ClickableLabel::clicked, this, &TPopWindow::Label1lClick);
+    connect(ui->Label1, &ClickableLabel::mouseEntered, this, &TPopWindow::Label1MouseEnter);
+    connect(ui->Label1, &ClickableLabel::mouseLeft, this, &TPopWindow::Label1MouseLeave);
+    connect(grid, &QTableWidget::cellClicked, this, [this] { StringGridDataListClick(); });
+    FormCreate();
+}
+
+TPopWindow::~TPopWindow() {
+    delete ui;
+}
+
+void TPopWindow::FormCreate() {
+    const ScreenGeometry screen = PrimaryScreenGeometry();
+    popTop_ = ScreenBottom();
+    move(screen.workArea.x() + screen.workArea.width() - width(), popTop_);
+}
+
+void TPopWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window system's own show events (after mapping, on un-minimise) are not our show.
+    if (event->spontaneous()) return;
+    try {
+        FormShow();
+    } catch (const std::exception& error) {
+        plenko::Trace("TPopWindow.FormShow", error.what());
+    }
+}
+
+void TPopWindow::FormShow() {
+    ShowDataList();
+    const ScreenGeometry screen = PrimaryScreenGeometry();
+    popTop_ = ScreenBottom();
+    move(screen.workArea.x() + screen.workArea.width() - width(), y());
+    timer1_->SetEnabled(true);
+}
+
+void TPopWindow::ShowDataList() {
+    const plenko::TDataResult* result = NewItemsResult;
+    if (!result || !result->Success) return;
+    const int kind = static_cast<int>(result->Type);
+    shownKind_ = plenko::BrowseTypes[static_cast<size_t>(kind < 0 || kind > 3 ? 0 : kind)];
+    const std::string& listName = plenko::BrowseTypeListNames[shownKind_];
+
+    QTableWidget* grid = ui->StringGridDataList;
+    grid->clearContents();
+    grid->setRowCount(0);
+    int n = 0;
+    const plenko::Json* items = result->Data ? plenko::ReadArray(*result->Data, listName) : nullptr;
+    if (items) {
+        for (const plenko::Json& item : *items) {
+            if (!plenko::ReadBool(item, "new", false)) continue;
+            if (n == kMaxRows) break;
+            ++n;
+            std::string title = plenko::ReadString(item, "name", "-");
+            if (title == "-") title = plenko::ReadString(item, "title", "-");
+            grid->setRowCount(n);
+            auto* id = new QTableWidgetItem(
+                QString::fromStdString("#" + plenko::ReadString(item, "id", "")));
+            id->setForeground(look::kCellGrey);
+            id->setTextAlignment(Qt::AlignCenter);
+            grid->setItem(n - 1, 0, id);
+            grid->setItem(n - 1, 1, new QTableWidgetItem(QString::fromStdString(title)));
+        }
+    }
+    const QString caption =
+        QString::fromStdString(StringsUnit::Format(TextId::rspopwindowtitle, listName.c_str(), n));
+    setWindowTitle(caption);
+    ui->Label1->setText(caption);
+    ui->Label1->adjustSize();
+}
+
+void TPopWindow::Timer1Timer() {
+    try {
+        const QRect work = PrimaryScreenGeometry().workArea;
+        const int finalTop = work.y() + work.height() - height();
+        if (finalTop < popTop_) {
+            popTop_ = std::max(finalTop, popTop_ - height() / 10);
+            move(x(), popTop_);
+            lastStepTime_ = platform::Now();
+            return;
+        }
+        if (timing::ElapsedMs(lastStepTime_, platform::Now()) > kWaitMs) {
+            SetOpacity(std::max(0, opacity_ - kFadeStep));
+        }
+        if (opacity_ == 0) timer1_->SetEnabled(false);
+    } catch (const std::exception& error) {
+        plenko::Trace("Timer1Timer", error.what());
+    }
+}
+
+void TPopWindow::Timer1StartTimer() {
+    lastStepTime_ = platform::Now();
+    SetOpacity(255);
+}
+
+void TPopWindow::Timer1StopTimer() {
+    HideWindow();
+}
+
+void TPopWindow::SetOpacity(int opacity) {
+    opacity_ = opacity;
+    setWindowOpacity(opacity / 255.0);
+}
+
+void TPopWindow::HideWindow() {
+    popTop_ = ScreenBottom();
+    move(x(), popTop_);
+    // Closing this window only hides it; hide() directly so that it never counts as the
+    // application's last window being closed.
+    hide();
+    plenko::Trace("PopWindow hided and close.", "");
+}
+
+void TPopWindow::closeEvent(QCloseEvent* event) {
+    event->accept();  // a plain hide; the window lives until the program ends
+}
+
+void TPopWindow::SpeedButton1Click() {
+    HideWindow();
+}
+
+void TPopWindow::Label1lClick() {
+    try {
+        if (MainWindow) {
+            MainWindow->setWindowState(MainWindow->windowState() & ~Qt::WindowMinimized);
+            MainWindow->show();
+            MainWindow->raise();
+            MainWindow->activateWindow();
+        }
+        HideWindow();
+    } catch (const std::exception& error) {
+        plenko::Trace("Label1lClick", error.what());
+    }
+}
+
+void TPopWindow::Label1MouseEnter() {
+    look::SetTextColour(ui->Label1, kTitleHover);
+}
+void TPopWindow::Label1MouseLeave() {
+    look::SetTextColour(ui->Label1, kTitle);
+}
+
+void TPopWindow::StringGridDataListClick() {
+    try {
+        QTableWidget* grid = ui->StringGridDataList;
+        if (grid->rowCount() == 0) return;
+        int row = -1;
+        for (const QModelIndex& index : grid->selectionModel()->selectedRows()) {
+            row = std::max(row, index.row());
+        }
+        if (row < 0) row = grid->currentRow();
+        const QTableWidgetItem* cell = row >= 0 ? grid->item(row, 0) : nullptr;
+        const std::string text = cell ? cell->text().toStdString() : std::string();
+        if (text.empty()) return;
+        plenko::Trace(">>> row count", std::to_string(grid->rowCount()));
+        plenko::Trace(">>> row SELECT", text);
+        plenko::ViewObject(shownKind_, text);
+    } catch (const std::exception& error) {
+        plenko::Trace("StringGridDataListClick", error.what());
+    }
+}

@@ -1,0 +1,216 @@
+// New-item detection, the popup trigger, the loading bar and the window's minimised states.
+#include <gmock/gmock.h>
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include "CloseConfirmFormUnit.h"
+#include "MainWindowFixture.h"
+#include "NotifyingTimer.h"
+
+using namespace mainwindow_test;
+using plenko::Json;
+
+namespace {
+
+std::vector<std::string> NewIds(const plenko::TDataResult& result) {
+    std::vector<std::string> ids;
+    for (const Json& item : (*result.Data)[plenko::BrowseTypeListNames[result.Type]]) {
+        if (plenko::ReadBool(item, "new", false)) ids.push_back(plenko::ReadString(item, "id", ""));
+    }
+    return ids;
+}
+
+}  // namespace
+
+class NewItemsTest : public MainWindowTest {
+protected:
+    // Minimised to the tray, the way a title-bar minimise does it.
+    void MinimiseToTray() {
+        main->setWindowState(Qt::WindowMinimized);
+        ASSERT_TRUE(main->IsMinimisedState());
+    }
+    std::unique_ptr<plenko::TDataResult> Show(plenko::BrowseType tab, const std::vector<int>& ids,
+                                              bool firstPage = true) {
+        auto result = MakeResult(tab, Items(ids), Page(firstPage ? 1 : 2, 2, 20, 40), firstPage);
+        main->ShowTabData(result.get(), tab);
+        return result;
+    }
+};
+
+TEST_F(NewItemsTest, FirstListSeedsAndLaterUnseenItemsAreMarked) {
+    MinimiseToTray();
+    auto seed = Show(plenko::btBug, {1, 2, 3});
+    EXPECT_TRUE(NewIds(*seed).empty());
+    EXPECT_FALSE(pop->isVisible());
+    EXPECT_TRUE(main->KnownIds(plenko::btBug).Seeded());
+
+    auto next = Show(plenko::btBug, {5, 4, 1, 2, 3});
+    EXPECT_THAT(NewIds(*next), testing::ElementsAre("5", "4"));
+    EXPECT_TRUE(pop->isVisible());
+    EXPECT_EQ(pop->windowTitle().toStdString(), "新的条目: bugs [2]");
+    EXPECT_EQ(pop->ShownKind(), plenko::btBug);
+
+    pop->HideWindow();
+    auto again = Show(plenko::btBug, {5, 4, 1, 2, 3});
+    EXPECT_TRUE(NewIds(*again).empty());
+    EXPECT_FALSE(pop->isVisible());
+
+    // The list only grows: an item that left and comes back is not new.
+    Show(plenko::btBug, {4});
+    auto back = Show(plenko::btBug, {5, 4, 1});
+    EXPECT_TRUE(NewIds(*back).empty());
+}
+
+TEST_F(NewItemsTest, LaterPagesNeitherRecordNorMark) {
+    Show(plenko::btTask, {1});
+    MinimiseToTray();
+    auto page2 = Show(plenko::btTask, {7, 8}, false);
+    EXPECT_TRUE(NewIds(*page2).empty());
+    EXPECT_FALSE(main->KnownIds(plenko::btTask).Contains("7"));
+    auto first = Show(plenko::btTask, {7, 1});
+    EXPECT_THAT(NewIds(*first), testing::ElementsAre("7"));
+}
+
+TEST_F(NewItemsTest, TabsKeepSeparateListsAndSeedSeparately) {
+    Show(plenko::btTodo, {1, 2});
+    MinimiseToTray();
+    auto tasks = Show(plenko::btTask, {1, 2});  // same numbers, other tab: its own seeding
+    EXPECT_TRUE(NewIds(*tasks).empty());
+    EXPECT_FALSE(pop->isVisible());
+}
+
+TEST_F(NewItemsTest, NewItemsWhileNotMinimisedAreSeenButNotAnnounced) {
+    Show(plenko::btStory, {1});
+    auto shown = Show(plenko::btStory, {2, 1});
+    EXPECT_THAT(NewIds(*shown), testing::ElementsAre("2"));
+    EXPECT_FALSE(pop->isVisible());
+    MinimiseToTray();
+    auto later = Show(plenko::btStory, {2, 1});
+    EXPECT_TRUE(NewIds(*later).empty());
+    EXPECT_FALSE(pop->isVisible());
+}
+
+TEST_F(NewItemsTest, SignInAgainSeedsAnew) {
+    Show(plenko::btTodo, {1});
+    main->InitTabMenu();
+    MinimiseToTray();
+    auto reseeded = Show(plenko::btTodo, {1, 2});
+    EXPECT_TRUE(NewIds(*reseeded).empty());
+}
+
+TEST_F(MainWindowTest, LoadingBarGrowsWithAverageAndEases) {
+    main->show();  // the first show starts a load; its completion is not delivered here
+    ASSERT_TRUE(main->IsLoading());
+    auto* bar = Find<QLabel>("LabelLoadingProgressbar");
+    auto* timer = main->findChild<NotifyingTimer*>("TimerLoadingAnimate");
+    ASSERT_TRUE(timer->Enabled());
+    EXPECT_EQ(main->LoadStartTime(), now);
+    EXPECT_EQ(bar->width(), 0);
+    EXPECT_EQ(main->AverageLoadTime(), 2 * platform::kSecond);
+
+    Advance(1);
+    main->TimerLoadingAnimateTimer();
+    EXPECT_EQ(bar->width(), 175);
+    Advance(2);
+    main->TimerLoadingAnimateTimer();
+    EXPECT_EQ(bar->width(), 250);
+
+    // The load ends at 4 s: a ninth of the rest per tick, then full width, then the stop.
+    Advance(1);
+    worker::TRunWorkerCompletedEventArgs record;
+    main->LoadTabDataCompleted(record);
+    main->TimerLoadingAnimateTimer();
+    EXPECT_EQ(bar->width(), 250 + 100 / 9);
+    Advance(0.43);
+    main->TimerLoadingAnimateTimer();
+    EXPECT_EQ(bar->width(), 350);
+    EXPECT_TRUE(timer->Enabled());
+    Advance(0.08);
+    main->TimerLoadingAnimateTimer();
+    EXPECT_FALSE(timer->Enabled());
+    EXPECT_FALSE(bar->isVisibleTo(main.get()));
+    EXPECT_NEAR(main->AverageLoadTime() / platform::kSecond, 0.2 * 4 + 0.8 * 2, 1e-6);
+}
+
+TEST_F(MainWindowTest, LoadingBarRestsWhileHiddenButAverageIsKept) {
+    main->show();
+    ASSERT_TRUE(main->IsLoading());
+    auto* timer = main->findChild<NotifyingTimer*>("TimerLoadingAnimate");
+    TMainForm::SetSystemTrayAvailableForTesting(true);
+    main->setWindowState(Qt::WindowMinimized);
+    QApplication::sendPostedEvents(main.get());
+    EXPECT_FALSE(timer->Enabled());
+    Advance(3);
+    worker::TRunWorkerCompletedEventArgs record;
+    main->LoadTabDataCompleted(record);
+    EXPECT_FALSE(timer->Enabled());
+    EXPECT_NEAR(main->AverageLoadTime() / platform::kSecond, 0.2 * 3 + 0.8 * 2, 1e-6);
+}
+
+TEST_F(MainWindowTest, CloseChoicesMinimiseExitOrAsk) {
+    TCloseConfirmForm dialog(main.get());
+    main->SetCloseConfirmForm(&dialog);
+    main->move(200, 100);
+    main->show();
+    login->show();
+    QPoint dialogPos;
+    int asked = 0;
+    SetModalAnswerForTesting([&](QDialog* shown) {
+        ++asked;
+        dialogPos = shown->pos();
+        return TCloseConfirmForm::kMinimise;
+    });
+
+    plenko::User.CloseOption = -1;
+    main->close();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dialogPos, QPoint(200 + (350 - dialog.width()) / 2, 100));
+    EXPECT_TRUE(main->MinimisedToTray());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(main->findChild<QSystemTrayIcon*>("TrayIconMain")->isVisible());
+
+    main->MenuItemOpenClick();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(main->IsMinimisedState());
+
+    plenko::User.CloseOption = 2;
+    main->close();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(main->MinimisedToTray());
+    main->TrayIconMainDblClick();
+    EXPECT_TRUE(main->isVisible());
+
+    plenko::User.CloseOption = 1;
+    main->close();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(login->isVisible());  // exit closes the login window, which ends the program
+    EXPECT_FALSE(main->findChild<QSystemTrayIcon*>("TrayIconMain")->isVisible());
+}
+
+TEST_F(MainWindowTest, WithoutTrayMinimiseKeepsWindowReachable) {
+    TMainForm::SetSystemTrayAvailableForTesting(false);
+    plenko::User.CloseOption = 2;
+    main->show();
+    main->close();
+    QApplication::sendPostedEvents(main.get());
+    EXPECT_FALSE(main->MinimisedToTray());
+    EXPECT_FALSE(main->isHidden());
+    EXPECT_TRUE(main->isMinimized());
+    EXPECT_TRUE(main->IsMinimisedState());  // still counts for the popup
+}
+
+TEST_F(MainWindowTest, TitleBarMinimiseHidesToTrayAndOpenRestores) {
+    main->show();
+    main->setWindowState(Qt::WindowMinimized);
+    QApplication::sendPostedEvents(main.get());
+    QApplication::processEvents();
+    EXPECT_TRUE(main->MinimisedToTray());
+    EXPECT_TRUE(main->isHidden());
+    main->MenuItemOpenClick();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(main->isMinimized());
+    EXPECT_FALSE(main->IsMinimisedState());
+}

@@ -1,0 +1,234 @@
+// Loads through the worker against the stand-in server: first show, sync ticks, refusals,
+// the tab-change rule, sign-out and exit while a load runs.
+#include <gmock/gmock.h>
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include "MainFormLook.h"
+#include "MainWindowFixture.h"
+#include "support/Standin.h"
+
+using namespace mainwindow_test;
+using plenko::BrowseType;
+using StringsUnit::TextId;
+
+class ServerTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        standin = std::make_unique<testsupport::Standin>();
+        SignIn();
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        standin.reset();
+    }
+    void SignIn() {
+        plenko::User.Url = standin->BaseUrl();
+        plenko::User.Account = "demo";
+        plenko::User.PassMd5 = plenko::Md5Hex("demo123");
+        plenko::HandleResult result;
+        plenko::SignIn(result);
+        ASSERT_TRUE(result.Success) << result.Message;
+    }
+    // Runs the event loop until the running load has completed.
+    void WaitForLoad() {
+        QElapsedTimer clock;
+        clock.start();
+        while (main->IsLoading() && clock.elapsed() < 10000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_FALSE(main->IsLoading()) << "load did not complete";
+    }
+    std::string Message() const {
+        return main->findChild<QPlainTextEdit*>("MemoMessager")->toPlainText().toStdString();
+    }
+    bool MessageShown() const {
+        return main->findChild<QWidget*>("PanelMessage")->isVisibleTo(main.get());
+    }
+
+    std::unique_ptr<testsupport::Standin> standin;
+};
+
+TEST_F(ServerTest, FirstShowLoadsCurrentTabThenOthersOnePerTick) {
+    main->show();
+    EXPECT_TRUE(main->IsLoading());
+    EXPECT_TRUE(main->findChild<QSystemTrayIcon*>("TrayIconMain")->isVisible());
+    main->TimerAutoSyncTimer();  // a tick while loading starts nothing and says nothing
+    EXPECT_EQ(worker::TBackgroundWorker::LiveWorkers(), 1);
+    WaitForLoad();
+    EXPECT_GT(main->Grid(plenko::btTodo)->rowCount(), 0);
+    EXPECT_EQ(main->LastLoadTime(plenko::btTodo), now);
+    EXPECT_FALSE(MessageShown());
+
+    for (BrowseType tab : {plenko::btTask, plenko::btBug, plenko::btStory}) {
+        Advance(2);
+        main->TimerAutoSyncTimer();
+        WaitForLoad();
+        EXPECT_EQ(main->LastLoadTime(tab), now) << tab;
+        EXPECT_GT(main->Grid(tab)->rowCount(), 0) << tab;
+    }
+    const double allLoaded = now;
+    Advance(2);
+    main->TimerAutoSyncTimer();
+    EXPECT_FALSE(main->IsLoading());  // nothing due
+
+    Advance(120);  // the first tab loaded 126 s ago, the last 120 s ago: only todos are due
+    main->TimerAutoSyncTimer();
+    WaitForLoad();
+    EXPECT_EQ(main->LastLoadTime(plenko::btTodo), now);
+    EXPECT_EQ(main->LastLoadTime(plenko::btStory), allLoaded);
+}
+
+TEST_F(ServerTest, UserActionWhileLoadingIsRefusedAsBusy) {
+    main->show();
+    ASSERT_TRUE(main->IsLoading());
+    QTest::mouseClick(Label("LabelTab1"), Qt::LeftButton);
+    EXPECT_TRUE(MessageShown());
+    EXPECT_EQ(Message(), StringsUnit::Text(TextId::rsisbusy));
+    EXPECT_EQ(main->findChild<QWidget*>("PanelMessage")->height(), 70);
+    WaitForLoad();
+    EXPECT_GT(main->Grid(plenko::btTodo)->rowCount(), 0);  // the running load went on
+}
+
+TEST_F(ServerTest, FailingTabIsAskedAgainAndHoldsTheOthersBack) {
+    main->show();
+    WaitForLoad();
+    standin->Set("fault", "list-not-json");
+    for (int tick = 0; tick < 3; ++tick) {
+        Advance(2);
+        main->TimerAutoSyncTimer();
+        WaitForLoad();
+        EXPECT_TRUE(MessageShown());
+        EXPECT_EQ(main->LastLoadTime(plenko::btTask), 0);
+        EXPECT_EQ(main->LastLoadTime(plenko::btBug), 0);
+    }
+    EXPECT_EQ(main->Grid(plenko::btTask)->rowCount(), 0);
+    standin->Set("fault", "");
+    Advance(2);
+    main->TimerAutoSyncTimer();
+    WaitForLoad();
+    EXPECT_FALSE(MessageShown());
+    EXPECT_EQ(main->LastLoadTime(plenko::btTask), now);
+    EXPECT_EQ(main->LastLoadTime(plenko::btBug), 0);
+}
+
+TEST_F(ServerTest, TabChangeReloadsOnlyListsOlderThanNineMinutes) {
+    main->show();
+    WaitForLoad();
+    main->TimerAutoSyncTimer();  // tasks
+    WaitForLoad();
+    Advance(540);
+    QTest::mouseClick(Label("LabelTab2"), Qt::LeftButton);  // exactly 540 s: keeps its rows
+    EXPECT_EQ(main->CurrentTab(), plenko::btTask);
+    EXPECT_FALSE(main->IsLoading());
+    QTest::mouseClick(Label("LabelTab3"), Qt::LeftButton);  // never loaded
+    EXPECT_TRUE(main->IsLoading());
+    WaitForLoad();
+    Advance(1);
+    QTest::mouseClick(Label("LabelTab1"), Qt::LeftButton);  // 541 s
+    EXPECT_TRUE(main->IsLoading());
+    WaitForLoad();
+    EXPECT_EQ(main->LastLoadTime(plenko::btTodo), now);
+}
+
+TEST_F(ServerTest, FilterAndPagerClicksLoadThatPage) {
+    standin->Set("items", "45");
+    main->show();
+    WaitForLoad();
+    QTest::mouseClick(Label("LabelMenu3"), Qt::LeftButton);  // this week
+    EXPECT_EQ(main->TabSubType(plenko::btTodo), plenko::thisweek);
+    WaitForLoad();
+    ClickableLabel* next = Label("LabelPagerTodoNext");
+    ASSERT_TRUE(next->isEnabled());
+    QTest::mouseClick(next, Qt::LeftButton);
+    WaitForLoad();
+    EXPECT_TRUE(Label("LabelPagerTodoPrev")->isEnabled());
+    EXPECT_THAT(Find<QLabel>("LabelPagerTodoInfo")->text().toStdString(),
+                testing::StartsWith("第 21 - "));
+    main->MenuItemReloadTabClick();  // back to the first page
+    WaitForLoad();
+    EXPECT_FALSE(Label("LabelPagerTodoPrev")->isEnabled());
+}
+
+TEST_F(ServerTest, NewItemsOnServerPopUpWhileMinimisedToTray) {
+    main->show();
+    WaitForLoad();
+    QTest::mouseClick(Label("LabelTab3"), Qt::LeftButton);
+    WaitForLoad();
+    plenko::User.CloseOption = 2;
+    main->close();
+    ASSERT_TRUE(main->MinimisedToTray());
+    standin->Control("add-items?kind=bug&count=2");
+    main->LoadTabData(plenko::btBug, "", true);
+    WaitForLoad();
+    EXPECT_TRUE(pop->isVisible());
+    EXPECT_EQ(pop->windowTitle().toStdString(), "新的条目: bugs [2]");
+}
+
+TEST_F(ServerTest, SignOutWhileLoadingStopsItAndSignInResetsFilters) {
+    main->show();
+    WaitForLoad();
+    QTest::mouseClick(Label("LabelTab2"), Qt::LeftButton);
+    QTest::mouseClick(Label("LabelMenu6"), Qt::LeftButton);  // opened by me; loading now
+    ASSERT_TRUE(main->IsLoading());
+    main->LabelPopupMenuBtnLogoutClick();
+    EXPECT_FALSE(main->IsLoading());
+    EXPECT_EQ(worker::TBackgroundWorker::LiveWorkers(), 0);
+    EXPECT_TRUE(main->NotReady());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_FALSE(main->findChild<QSystemTrayIcon*>("TrayIconMain")->isVisible());
+    QApplication::processEvents();
+
+    main->TimerAutoSyncTimer();  // refused without a word while signed out
+    EXPECT_FALSE(main->IsLoading());
+    EXPECT_FALSE(MessageShown());
+
+    SignIn();
+    main->show();
+    EXPECT_EQ(main->CurrentTab(), plenko::btTask);  // the tab survives, its filter does not
+    EXPECT_EQ(main->TabSubType(plenko::btTask), plenko::assignedTo);
+    EXPECT_EQ(look::TextColour(Label("LabelMenu5")), look::kHeaderBlue);
+    EXPECT_EQ(look::TextColour(Label("LabelMenu6")), look::kLinkGrey);
+    EXPECT_FALSE(main->KnownIds(plenko::btTodo).Seeded());
+    WaitForLoad();
+}
+
+TEST_F(ServerTest, ExitWhileSlowLoadRunsEndsAtOnce) {
+    standin->Set("slowSeconds", "20");
+    standin->Set("fault", "all-slow");
+    main->show();
+    ASSERT_TRUE(main->IsLoading());
+    QTest::qWait(200);  // let the request reach the server
+    QElapsedTimer clock;
+    clock.start();
+    main->OnExit();
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_EQ(worker::TBackgroundWorker::LiveWorkers(), 0);
+    EXPECT_FALSE(main->IsLoading());
+    EXPECT_FALSE(login->isVisible());
+    standin->Set("fault", "");
+}
+
+TEST_F(ServerTest, LanguageSwitchChecksItemStoresCodeAndReloads) {
+    main->show();
+    WaitForLoad();
+    auto* english = main->findChild<QAction*>("MenuItem7");
+    ASSERT_NE(english, nullptr);
+    english->trigger();
+    EXPECT_TRUE(english->isChecked());
+    EXPECT_FALSE(main->findChild<QAction*>("MenuItem5")->isChecked());
+    EXPECT_EQ(plenko::User.Lang, "en");
+    EXPECT_EQ(main->windowTitle().toStdString(),
+              StringsUnit::Text(TextId::rsappname) + " " + plenko::FormatVersion("%d.%d"));
+    EXPECT_EQ(main->findChild<QSystemTrayIcon*>("TrayIconMain")->toolTip().toStdString(),
+              StringsUnit::Text(TextId::rsappname));
+    EXPECT_TRUE(main->IsLoading());
+    EXPECT_EQ(main->LastLoadTime(plenko::btStory), 0);  // every tab due again
+    WaitForLoad();
+}

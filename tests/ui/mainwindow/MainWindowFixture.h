@@ -1,0 +1,126 @@
+// Shared set-up of the main window and popup tests: a fresh folder, a fake clock, a recorder
+// for opened web addresses, a fixed screen, and the five-window wiring of the app (the login
+// window is a plain widget here).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTableWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ClickableLabel.h"
+#include "MainFormUnit.h"
+#include "ModalHook.h"
+#include "PopWindowUnit.h"
+#include "ScreenInfo.h"
+#include "api/PlenkoAPIUnit.h"
+#include "i18n/StringsUnit.h"
+#include "platform/Browser.h"
+#include "platform/Clock.h"
+#include "support/TempDir.h"
+#include "widgets/WebAddresses.h"
+
+namespace mainwindow_test {
+
+constexpr double kStart = 46000.5;  // a day count in 2025, noon
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plenko::ResetPlenkoAPIForTesting();
+        plenko::InitPlenkoAPI();
+        StringsUnit::ResetTexts();
+        // Loads the window starts by itself fail at once instead of reaching out.
+        plenko::User.Url = "http://127.0.0.1:1";
+        now = kStart;
+        platform::SetClockForTesting([this] { return now; });
+        platform::SetOpenUrlHook([this](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
+        SetPrimaryScreenForTesting(ScreenGeometry{QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 760)});
+        TMainForm::SetSystemTrayAvailableForTesting(true);
+        login = std::make_unique<QWidget>();
+        main = std::make_unique<TMainForm>();
+        pop = std::make_unique<TPopWindow>();
+        main->SetLoginWindow(login.get());
+        main->SetPopWindow(pop.get());
+    }
+
+    void TearDown() override {
+        SetModalAnswerForTesting({});
+        pop.reset();
+        main.reset();
+        login.reset();
+        TMainForm::SetSystemTrayAvailableForTesting(std::nullopt);
+        SetPrimaryScreenForTesting(std::nullopt);
+        platform::SetOpenUrlHook({});
+        platform::SetClockForTesting({});
+        plenko::ResetPlenkoAPIForTesting();
+    }
+
+    template <typename T>
+    T* Find(const char* name) const {
+        T* found = main->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    ClickableLabel* Label(const char* name) const { return Find<ClickableLabel>(name); }
+
+    void Advance(double seconds) { now += seconds * platform::kSecond; }
+
+    static std::string Cell(QTableWidget* grid, int row, int column) {
+        const QTableWidgetItem* item = grid->item(row, column);
+        return item ? item->text().toStdString() : std::string("<none>");
+    }
+
+    testsupport::TempDir dir;
+    double now = kStart;
+    std::vector<std::string> opened;
+    std::unique_ptr<QWidget> login;
+    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<TPopWindow> pop;
+};
+
+inline plenko::PageRecord Page(int32_t id, int32_t pages, int32_t perPage, int32_t total) {
+    plenko::PageRecord record;
+    record.Status = "ok";
+    record.PageID = id;
+    record.PageTotal = pages;
+    record.RecPerPage = perPage;
+    record.RecTotal = total;
+    return record;
+}
+
+// A successful first-page result for tab with the given items and pager.
+inline std::unique_ptr<plenko::TDataResult> MakeResult(plenko::BrowseType tab, plenko::Json items,
+                                                       plenko::PageRecord pager = {},
+                                                       bool firstPage = true) {
+    auto result = std::make_unique<plenko::TDataResult>();
+    result->Success = true;
+    result->Type = tab;
+    result->IsFirstPage = firstPage;
+    result->Data = std::make_unique<plenko::Json>(plenko::Json::object());
+    (*result->Data)[plenko::BrowseTypeListNames[tab]] = std::move(items);
+    if (pager.RecTotal == 0 && pager.PageID == 0) {
+        pager =
+            Page(1, 1, 20,
+                 static_cast<int32_t>((*result->Data)[plenko::BrowseTypeListNames[tab]].size()));
+    }
+    result->Pager = pager;
+    return result;
+}
+
+// Items {"id": "<id>", "name": "item <id>"} for each id.
+inline plenko::Json Items(const std::vector<int>& ids) {
+    plenko::Json items = plenko::Json::array();
+    for (int id : ids) {
+        items.push_back({{"id", std::to_string(id)}, {"name", "item " + std::to_string(id)}});
+    }
+    return items;
+}
+
+}  // namespace mainwindow_test
