@@ -57,12 +57,14 @@ bool ReadReply(const std::string& body, TDataResult& result, PageRecord& pager) 
     Json reply = Json::parse(body, nullptr, false);
     if (!reply.is_object()) return false;
 
-    // The data object may come encoded once more as a string.
+    // The data object may come encoded once more as a string. The text is taken out and the
+    // rest of the reply released first, so that only one large tree is alive at a time.
     const auto data = reply.find("data");
     if (data != reply.end() && data->is_string() && !data->get_ref<const std::string&>().empty()) {
-        Json inner = Json::parse(data->get_ref<const std::string&>(), nullptr, false);
-        if (!inner.is_object()) return false;
-        reply = std::move(inner);
+        const std::string text = std::move(data->get_ref<std::string&>());
+        reply = Json();
+        reply = Json::parse(text, nullptr, false);
+        if (!reply.is_object()) return false;
     }
 
     const Json* pagerObject = ReadObject(reply, "pager");
