@@ -1,11 +1,10 @@
 #include "AboutUnit.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
 #include <exception>
 
 #include "LoginFormUnit.h"
 #include "ScreenInfo.h"
+#include "SvgPicture.h"
 #include "WebAddresses.h"
 #include "api/PlenkoAPIUnit.h"
 #include "platform/Browser.h"
@@ -22,16 +21,6 @@ void SetBackground(QWidget* label, const QColor& colour) {
     label->setPalette(palette);
 }
 
-QPixmap RenderPicture(const QString& path, const QSize& size, qreal ratio) {
-    QPixmap picture(size * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    QSvgRenderer renderer(path);
-    QPainter painter(&picture);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    return picture;
-}
-
 }  // namespace
 
 TAboutForm::TAboutForm(QWidget* parent)
@@ -42,7 +31,7 @@ TAboutForm::TAboutForm(QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(500, 280);
     setWindowIcon(QIcon(":/icons/app.svg"));
-    ui->Image1->setPixmap(RenderPicture(":/about-background.svg", size(), devicePixelRatioF()));
+    ui->Image1->setPixmap(RenderSvgPicture(":/about-background.svg", size(), devicePixelRatioF()));
 
     QFont versionFont = ui->LabelVersion->font();
     versionFont.setPixelSize(15);

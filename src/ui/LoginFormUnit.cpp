@@ -5,9 +5,7 @@
 #include <QCursor>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QProxyStyle>
-#include <QSvgRenderer>
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -15,6 +13,7 @@
 #include "AboutUnit.h"
 #include "ModalHook.h"
 #include "ScreenInfo.h"
+#include "SvgPicture.h"
 #include "WebAddresses.h"
 #include "api/PlenkoAPIUnit.h"
 #include "i18n/StringsUnit.h"
@@ -477,18 +476,12 @@ void TLoginForm::ApplyAnchors() {
 
 void TLoginForm::ShowBackground() {
     // Stretched to the picture's box, keeping its proportions, from the top left corner.
-    QSvgRenderer renderer(QStringLiteral(":/login-background.svg"));
+    const QString path = QStringLiteral(":/login-background.svg");
     const QSize box = ui->ImageBackground->size();
-    if (!renderer.isValid() || box.isEmpty()) return;
-    const QSize size = renderer.defaultSize().scaled(box, Qt::KeepAspectRatio);
-    const qreal ratio = devicePixelRatioF();
-    QPixmap picture(size * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    painter.end();
-    ui->ImageBackground->setPixmap(picture);
+    const QSize size = SvgPictureSize(path).scaled(box, Qt::KeepAspectRatio);
+    const QPixmap shown = ui->ImageBackground->pixmap();
+    if (!shown.isNull() && shown.deviceIndependentSize().toSize() == size) return;
+    ui->ImageBackground->setPixmap(RenderSvgPicture(path, size, devicePixelRatioF()));
 }
 
 QString TLoginForm::Hint(const QLineEdit* edit) const {
