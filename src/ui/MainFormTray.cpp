@@ -353,7 +353,9 @@ void TMainForm::ExitApp() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    if (exiting_) {
+    // Qt closes every window when the application quits: a hidden main window (signed out,
+    // in the tray) simply goes along; only a close of the visible window asks.
+    if (exiting_ || !isVisible()) {
         event->accept();
         return;
     }

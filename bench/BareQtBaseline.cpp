@@ -1,0 +1,46 @@
+// The yardstick for the program's memory: a bare Qt window with one label that has also set
+// libcurl up with OpenSSL and made one HTTPS request. Prints "rss_kb N".
+#include <curl/curl.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <cstdio>
+
+#include "ProcessFigures.h"
+
+namespace {
+size_t Discard(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
+}  // namespace
+
+// Arguments: an https URL and the CA file that signs its certificate.
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s https-url ca-file\n", argv[0]);
+        return 2;
+    }
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    QLabel label("Plenko");
+    label.show();
+
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, argv[1]);
+    curl_easy_setopt(easy, CURLOPT_CAINFO, argv[2]);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
+    const CURLcode code = curl_easy_perform(easy);
+    curl_easy_cleanup(easy);
+    if (code != CURLE_OK) {
+        std::fprintf(stderr, "https request failed: %s\n", curl_easy_strerror(code));
+        return 1;
+    }
+
+    QTimer::singleShot(1000, &app, &QApplication::quit);  // let the window settle
+    app.exec();
+    std::printf("rss_kb %lld\n", figures::ResidentKb());
+    curl_global_cleanup();
+    return 0;
+}
