@@ -135,6 +135,23 @@ TEST_F(MainWindowTest, LoadingBarGrowsWithAverageAndEases) {
     EXPECT_NEAR(main->AverageLoadTime() / platform::kSecond, 0.2 * 4 + 0.8 * 2, 1e-6);
 }
 
+TEST_F(MainWindowTest, LoadSoonAfterAnotherKeepsTheBarsStart) {
+    main->show();
+    const double firstStart = main->LoadStartTime();
+    Advance(1);
+    main->LoadTabDataCompleted(worker::TRunWorkerCompletedEventArgs{});
+    main->TimerLoadingAnimateTimer();
+    Advance(0.2);  // the bar is still finishing
+    main->LoadTabData(plenko::btTask, "", false);
+    ASSERT_TRUE(main->IsLoading());
+    EXPECT_EQ(main->LoadStartTime(), firstStart);
+    Advance(1.8);
+    main->LoadTabDataCompleted(worker::TRunWorkerCompletedEventArgs{});
+    Advance(0.6);
+    main->TimerLoadingAnimateTimer();  // stops: the average takes the time from the first start
+    EXPECT_NEAR(main->AverageLoadTime() / platform::kSecond, 0.2 * 3 + 0.8 * 2, 1e-6);
+}
+
 TEST_F(MainWindowTest, LoadingBarRestsWhileHiddenButAverageIsKept) {
     main->show();
     ASSERT_TRUE(main->IsLoading());
