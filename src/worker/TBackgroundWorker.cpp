@@ -1,5 +1,7 @@
 #include "worker/TBackgroundWorker.h"
 
+#include "worker/WorkerRelay.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -81,6 +83,7 @@ TBackgroundWorker::TBackgroundWorker(TDoWorkEvent doWork,
                                      TRunWorkerCompletedEvent runWorkerCompleted,
                                      bool createSuspended)
     : DoWork(std::move(doWork)), RunWorkerCompleted(std::move(runWorkerCompleted)) {
+    WorkerRelay::Instance();  // made here, so that it lives on the window thread
     const uint64_t serial = NextSerial();
     thread_ = new WorkerThread(this, serial);
     Pending()[this] = serial;
@@ -139,8 +142,18 @@ void TBackgroundWorker::Execute() {
     if (app == nullptr) return;
 
     // Queued, never blocking: a blocking hand-over would deadlock against a join.
-    QMetaObject::invokeMethod(
-        app, [self, serial] { WorkerThread::Deliver(self, serial); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(WorkerRelay::Instance(), "Deliver", Qt::QueuedConnection,
+                              Q_ARG(qulonglong, reinterpret_cast<qulonglong>(self)),
+                              Q_ARG(qulonglong, serial));
+}
+
+WorkerRelay* WorkerRelay::Instance() {
+    static WorkerRelay* const relay = new WorkerRelay();
+    return relay;
+}
+
+void WorkerRelay::Deliver(qulonglong worker, qulonglong serial) {
+    WorkerThread::Deliver(reinterpret_cast<TBackgroundWorker*>(worker), serial);
 }
 
 void WorkerThread::Deliver(TBackgroundWorker* worker, uint64_t serial) {
