@@ -1,7 +1,7 @@
 #include "PopWindowUnit.h"
 
 #include <QCloseEvent>
-#include <QFile>
+#include <QGuiApplication>
 #include <QShowEvent>
 #include <QTableWidget>
 
@@ -166,7 +166,9 @@ void TPopWindow::Timer1StopTimer() {
 
 void TPopWindow::SetOpacity(int opacity) {
     opacity_ = opacity;
-    setWindowOpacity(opacity / 255.0);
+    // Wayland has no window opacity for clients: the fade then only times the hide.
+    static const bool translucent = QGuiApplication::platformName() != "wayland";
+    if (translucent) setWindowOpacity(opacity / 255.0);
 }
 
 void TPopWindow::HideWindow() {
