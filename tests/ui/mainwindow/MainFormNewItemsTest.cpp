@@ -231,3 +231,14 @@ TEST_F(MainWindowTest, TitleBarMinimiseHidesToTrayAndOpenRestores) {
     EXPECT_FALSE(main->isMinimized());
     EXPECT_FALSE(main->IsMinimisedState());
 }
+
+// Qt closes every window when the application quits; a hidden main window must not ask.
+TEST_F(MainWindowTest, HiddenWindowClosesWithoutAsking) {
+    TCloseConfirmForm dialog(main.get());
+    main->SetCloseConfirmForm(&dialog);
+    int asked = 0;
+    SetModalAnswerForTesting([&](QDialog*) { return ++asked, TCloseConfirmForm::kMinimise; });
+    plenko::User.CloseOption = -1;
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(asked, 0);
+}
