@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -108,13 +109,25 @@ int main(int argc, char** argv) {
         plenko::User.CloseOption = 2;
         mainForm.close();
         RunFor(3000);
-        const long long before = figures::ContextSwitches();
+        std::array<double, plenko::kBrowseTypeCount> loadedAt{};
+        for (int t = 0; t < plenko::kBrowseTypeCount; ++t) {
+            loadedAt[t] = mainForm.LastLoadTime(static_cast<plenko::BrowseType>(t));
+        }
+        const long long before = figures::ProcessContextSwitches();
+        const long long beforeTasks = figures::ContextSwitches();
         RunFor(seconds * 1000);
-        const long long after = figures::ContextSwitches();
-        const long long switches = after - before;
-        std::printf("minimised_to_tray %d\n", mainForm.MinimisedToTray() ? 1 : 0);
-        std::printf("switches %lld in %d s, per_minute %.1f\n", switches, seconds,
-                    switches * 60.0 / seconds);
+        const long long switches = figures::ProcessContextSwitches() - before;
+        const long long taskSwitches = figures::ContextSwitches() - beforeTasks;
+        int reloaded = 0;
+        for (int t = 0; t < plenko::kBrowseTypeCount; ++t) {
+            reloaded += mainForm.LastLoadTime(static_cast<plenko::BrowseType>(t)) != loadedAt[t];
+        }
+        std::printf("minimised_to_tray %d, tabs reloaded meanwhile %d\n",
+                    mainForm.MinimisedToTray() ? 1 : 0, reloaded);
+        std::printf("switches %lld in %d s, per_minute %.1f (process, ended threads included)\n",
+                    switches, seconds, switches * 60.0 / seconds);
+        std::printf("live threads only: %lld, per_minute %.1f\n", taskSwitches,
+                    taskSwitches * 60.0 / seconds);
     } else {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
         status = 2;

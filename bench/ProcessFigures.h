@@ -2,6 +2,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,15 @@ inline long long ResidentKb() {
     return StatusValue("/proc/self/status", "VmRSS");
 }
 
-// Voluntary and involuntary switches summed over the threads alive now.
+// Voluntary and involuntary switches of the whole process, threads that have ended included.
+inline long long ProcessContextSwitches() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+// Voluntary and involuntary switches summed over the threads alive now. Threads that end in
+// between take their counts with them, so a difference of two readings can come out too low.
 inline long long ContextSwitches() {
     long long total = 0;
     DIR* tasks = opendir("/proc/self/task");
