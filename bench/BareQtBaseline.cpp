@@ -15,15 +15,18 @@ size_t Discard(char*, size_t size, size_t count, void*) {
 }
 }  // namespace
 
-// Arguments: an https URL and the CA file that signs its certificate.
+// Arguments: an https URL, the CA file that signs its certificate, and optionally the label's
+// text (default "Plenko"; a Chinese text makes the yardstick load a CJK font, as any window
+// of a Chinese interface must).
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s https-url ca-file\n", argv[0]);
+        std::fprintf(stderr, "usage: %s https-url ca-file [label-text]\n", argv[0]);
         return 2;
     }
+    const QString text = argc > 3 ? QString::fromUtf8(argv[3]) : QStringLiteral("Plenko");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    QLabel label("Plenko");
+    QLabel label(text);
     label.show();
 
     curl_global_init(CURL_GLOBAL_DEFAULT);

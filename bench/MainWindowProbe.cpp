@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
     popWindow.SetMainWindow(&mainForm);
     Stage("five windows");
 
+    login.show();  // the program starts with the login window on screen
+    RunFor(300);
+    Stage("login window shown");
+
     plenko::SetHttpCaFileForTesting(argv[2]);
     plenko::User.Url = argv[1];
     plenko::User.Account = "demo";
@@ -84,7 +88,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     Stage("signed in");
-    mainForm.show();  // what a successful sign-in does
+    login.hide();  // what a successful sign-in does
+    mainForm.show();
     RunFor(300);
     Stage("main window shown");
     QElapsedTimer waited;

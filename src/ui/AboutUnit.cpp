@@ -31,7 +31,6 @@ TAboutForm::TAboutForm(QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(500, 280);
     setWindowIcon(QIcon(":/icons/app.svg"));
-    ui->Image1->setPixmap(RenderSvgPicture(":/about-background.svg", size(), devicePixelRatioF()));
 
     QFont versionFont = ui->LabelVersion->font();
     versionFont.setPixelSize(15);
@@ -86,5 +85,12 @@ void TAboutForm::showEvent(QShowEvent* event) {
     // In the middle of the screen at every display.
     const QRect screen = PrimaryScreenGeometry().bounds;
     move(screen.center() - rect().center());
+    // Drawn for each display and dropped after it: the dialog is rarely open.
+    ui->Image1->setPixmap(RenderSvgPicture(":/about-background.svg", size(), devicePixelRatioF()));
     QDialog::showEvent(event);
+}
+
+void TAboutForm::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    ui->Image1->clear();
 }

@@ -180,7 +180,6 @@ void TLoginForm::FormCreate() {
     plenko::InitPlenkoAPI();
     ui->LabelResult1->setText(FromStd(web::ProductHostName()));
     FitTextsToCaptions();
-    ShowBackground();
     const QRect screen = PrimaryScreenGeometry().workArea;
     move(screen.center() - QPoint(kDesignWidth / 2, kDesignHeight / 2));
 }
@@ -475,6 +474,9 @@ void TLoginForm::ApplyAnchors() {
 }
 
 void TLoginForm::ShowBackground() {
+    // Drawn only while shown: the window sits hidden for most of a run, and then it keeps no
+    // pixel buffer of its picture (hideEvent drops it).
+    if (!isVisible()) return;
     // Stretched to the picture's box, keeping its proportions, from the top left corner.
     const QString path = QStringLiteral(":/login-background.svg");
     const QSize box = ui->ImageBackground->size();
@@ -515,6 +517,7 @@ bool TLoginForm::eventFilter(QObject* watched, QEvent* event) {
 void TLoginForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;  // restored from minimised: no new show
+    ShowBackground();
     try {
         FormShow();
     } catch (const std::exception& error) {
@@ -524,7 +527,9 @@ void TLoginForm::showEvent(QShowEvent* event) {
 
 void TLoginForm::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (!event->spontaneous()) FormHide();
+    if (event->spontaneous()) return;
+    ui->ImageBackground->clear();
+    FormHide();
 }
 
 void TLoginForm::closeEvent(QCloseEvent* event) {
