@@ -13,11 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "AboutUnit.h"
-#include "CloseConfirmFormUnit.h"
-#include "LoginFormUnit.h"
-#include "MainFormUnit.h"
-#include "PopWindowUnit.h"
+#include "AppWindows.h"
 #include "ProcessFigures.h"
 #include "api/PlenkoAPIUnit.h"
 #include "platform/Browser.h"
@@ -59,18 +55,9 @@ int main(int argc, char** argv) {
     Stage("application");
     platform::SetOpenUrlHook([](const std::string&) { return true; });
 
-    TLoginForm login;
-    TMainForm mainForm;
-    TPopWindow popWindow;
-    TAboutForm aboutForm;
-    TCloseConfirmForm closeConfirm;
-    login.SetMainWindow(&mainForm);
-    login.SetAboutForm(&aboutForm);
-    mainForm.SetLoginWindow(&login);
-    mainForm.SetPopWindow(&popWindow);
-    mainForm.SetAboutForm(&aboutForm);
-    mainForm.SetCloseConfirmForm(&closeConfirm);
-    popWindow.SetMainWindow(&mainForm);
+    AppWindows windows;
+    TLoginForm& login = windows.login;
+    TMainForm& mainForm = windows.main;
     Stage("five windows");
 
     login.show();  // the program starts with the login window on screen

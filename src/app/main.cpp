@@ -7,11 +7,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "AboutUnit.h"
-#include "CloseConfirmFormUnit.h"
-#include "LoginFormUnit.h"
-#include "MainFormUnit.h"
-#include "PopWindowUnit.h"
+#include "AppWindows.h"
 #include "api/Http.h"
 #include "platform/Browser.h"
 #include "worker/TBackgroundWorker.h"
@@ -47,20 +43,8 @@ int Run(int& argc, char** argv) {
 
     int status = 0;
     {
-        // The login window first: it initialises the API state and is the main window.
-        TLoginForm login;
-        TMainForm mainForm;
-        TPopWindow popWindow;
-        TAboutForm aboutForm;
-        TCloseConfirmForm closeConfirm;
-
-        login.SetMainWindow(&mainForm);
-        login.SetAboutForm(&aboutForm);
-        mainForm.SetLoginWindow(&login);
-        mainForm.SetPopWindow(&popWindow);
-        mainForm.SetAboutForm(&aboutForm);
-        mainForm.SetCloseConfirmForm(&closeConfirm);
-        popWindow.SetMainWindow(&mainForm);
+        AppWindows windows;
+        TLoginForm& login = windows.login;
         QObject::connect(&login, &TLoginForm::closed, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
 
