@@ -1,6 +1,8 @@
 // plenko-standin: a stand-in Plenko server on 127.0.0.1 for tests, the demo and benchmarks.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
@@ -94,6 +96,11 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // A test that dies (a sanitizer halting it, say) must not leave its server behind. The
+    // signal follows the thread that started us: tests and scripts start it from their main one.
+    const pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) return 0;  // the parent was gone before the line above
 
     std::unique_ptr<httplib::Server> server;
     const bool https = !options->certFile.empty();
