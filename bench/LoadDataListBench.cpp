@@ -62,24 +62,6 @@ std::string BareGet(const std::string& url) {
     return body;
 }
 
-// Each line followed by CR LF, a CR before LF belonging to the line end.
-std::string JoinLines(const std::string& body) {
-    std::string out;
-    out.reserve(body.size() + body.size() / 16 + 2);
-    size_t start = 0;
-    while (start < body.size()) {
-        size_t end = body.find('\n', start);
-        const bool last = end == std::string::npos;
-        if (last) end = body.size();
-        size_t lineEnd = end;
-        if (!last && lineEnd > start && body[lineEnd - 1] == '\r') --lineEnd;
-        out.append(body, start, lineEnd - start);
-        out += "\r\n";
-        start = end + 1;
-    }
-    return out;
-}
-
 void LoadDataList(benchmark::State& state) {
     PrepareReply(state);
     for (auto _ : state) {
@@ -103,7 +85,7 @@ void JoinBodyLines(benchmark::State& state) {
     PrepareReply(state);
     const std::string raw = BareGet(ListUrl());
     for (auto _ : state) {
-        std::string joined = JoinLines(raw);
+        std::string joined = plenko::JoinLinesCrLf(raw);
         benchmark::DoNotOptimize(joined);
     }
 }

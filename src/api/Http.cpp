@@ -55,25 +55,6 @@ int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return liveAbortScopes.load() > 0 ? 1 : 0;
 }
 
-// Lines end at LF, with a CR right before it belonging to the line end; each line is written
-// back followed by CR LF, so a non-empty body always ends in CR LF.
-std::string JoinLinesCrLf(const std::string& body) {
-    std::string out;
-    out.reserve(body.size() + body.size() / 16 + 2);
-    size_t start = 0;
-    while (start < body.size()) {
-        size_t end = body.find('\n', start);
-        const bool lastWithoutLf = end == std::string::npos;
-        if (lastWithoutLf) end = body.size();
-        size_t lineEnd = end;
-        if (!lastWithoutLf && lineEnd > start && body[lineEnd - 1] == '\r') --lineEnd;
-        out.append(body, start, lineEnd - start);
-        out += "\r\n";
-        start = end + 1;
-    }
-    return out;
-}
-
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
 std::string Fetch(const std::string& url, long waitSeconds) {
@@ -147,6 +128,25 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 }
 
 }  // namespace
+
+// Lines end at LF, with a CR right before it belonging to the line end; each line is written
+// back followed by CR LF, so a non-empty body always ends in CR LF.
+std::string JoinLinesCrLf(const std::string& body) {
+    std::string out;
+    out.reserve(body.size() + body.size() / 16 + 2);
+    size_t start = 0;
+    while (start < body.size()) {
+        size_t end = body.find('\n', start);
+        const bool lastWithoutLf = end == std::string::npos;
+        if (lastWithoutLf) end = body.size();
+        size_t lineEnd = end;
+        if (!lastWithoutLf && lineEnd > start && body[lineEnd - 1] == '\r') --lineEnd;
+        out.append(body, start, lineEnd - start);
+        out += "\r\n";
+        start = end + 1;
+    }
+    return out;
+}
 
 std::string HttpGet(const std::string& url) {
     return Fetch(url, kDefaultWaitSeconds);

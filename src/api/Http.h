@@ -25,6 +25,10 @@ public:
 // Test-only: trust this PEM file instead of the system's roots (empty restores the roots).
 void SetHttpCaFileForTesting(const std::string& pemPath);
 
+// The body as HttpGet returns it: each line (ending at LF, a CR before the LF belonging to the
+// line end) followed by CR LF; an empty body stays empty.
+std::string JoinLinesCrLf(const std::string& body);
+
 // The diagnostic hook; it discards its arguments.
 void Trace(const std::string& message, const std::string& detail);
 

@@ -13,6 +13,7 @@
 #include "platform/Browser.h"
 #include "platform/Clock.h"
 #include "platform/SecretProtection.h"
+#include "support/Standin.h"
 #include "support/TempDir.h"
 
 namespace apitest {
@@ -31,6 +32,16 @@ protected:
         platform::SetOpenUrlHook(nullptr);
         platform::SetSecretKeyFileForTesting("");
         plenko::ResetPlenkoAPIForTesting();
+    }
+
+    // Signs in to the stand-in with its default account, as the lists and links need.
+    static void SignInTo(const testsupport::Standin& standin) {
+        plenko::User.Url = standin.BaseUrl();
+        plenko::User.Account = "demo";
+        plenko::User.PassMd5 = plenko::Md5Hex("demo123");
+        plenko::HandleResult signIn;
+        plenko::SignIn(signIn);
+        ASSERT_TRUE(signIn.Success) << signIn.Message;
     }
 
     testsupport::TempDir dir;

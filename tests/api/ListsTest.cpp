@@ -44,12 +44,7 @@ class ListsTest : public apitest::ApiTest {};
 
 TEST_F(ListsTest, PageRequestsResolveAgainstTheStoredPager) {
     testsupport::Standin standin;
-    plenko::User.Url = standin.BaseUrl();
-    plenko::User.Account = "demo";
-    plenko::User.PassMd5 = plenko::Md5Hex("demo123");
-    plenko::HandleResult signIn;
-    plenko::SignIn(signIn);
-    ASSERT_TRUE(signIn.Success) << signIn.Message;
+    ASSERT_NO_FATAL_FAILURE(SignInTo(standin));
 
     const PageRecord none;
     const PageRecord twoOfFive{"ok", 2, 5, 20, 95, ""};
@@ -210,12 +205,7 @@ TEST_F(ListsTest, LaterPageChangesOnlyThePageNumber) {
 
 TEST_F(ListsTest, ReplyWithoutTheListMemberSucceeds) {
     testsupport::Standin standin;
-    plenko::User.Url = standin.BaseUrl();
-    plenko::User.Account = "demo";
-    plenko::User.PassMd5 = plenko::Md5Hex("demo123");
-    plenko::HandleResult signIn;
-    plenko::SignIn(signIn);
-    ASSERT_TRUE(signIn.Success) << signIn.Message;
+    ASSERT_NO_FATAL_FAILURE(SignInTo(standin));
 
     standin.Set("fault", "list-no-items");
     const auto result = plenko::LoadDataList(btBug, plenko::assignedTo, "");
