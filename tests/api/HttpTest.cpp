@@ -28,6 +28,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A TCP socket bound to 127.0.0.1 on a port the system picks; fills in its address.
+int BindLoopback(sockaddr_in& address) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    address = sockaddr_in{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 struct SeenRequest {
     std::string path;
     std::string version;
@@ -165,14 +181,9 @@ TEST_F(HttpTest, AbortScopeEndsARunningTransferAndRefusesNewOnes) {
 
 TEST(HttpFailureTest, ClosedPortAndBadUrlsGiveEmptyText) {
     // Take a free port and close it again: nothing listens there.
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address;
+    const int fd = BindLoopback(address);
     ASSERT_GE(fd, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
     const int port = ntohs(address.sin_port);
     close(fd);
 
@@ -186,15 +197,10 @@ TEST(HttpFailureTest, ClosedPortAndBadUrlsGiveEmptyText) {
 TEST(HttpAbortTest, AbortScopeEndsATransferStillConnecting) {
     // A listener whose accept queue is full drops further connection attempts, so a client
     // stays in its connect wait.
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address;
+    const int listener = BindLoopback(address);
     ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener, 0), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
     std::vector<int> fillers;
     for (int i = 0; i < 8; ++i) {
         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
