@@ -12,6 +12,7 @@ packages=(
     libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libcpp-httplib-dev
     libgtest-dev libgmock-dev libbenchmark-dev gettext
     fonts-wqy-microhei xvfb xauth
+    icewm xdotool x11-utils libxcb1-dev dbus imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do
