@@ -6,5 +6,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
-"$root/scripts/setup.sh" "$build"
+# Only the program and the stand-in: the tests and benchmarks are built by scripts/test.sh.
+PLENKO_BUILD_TARGETS="plenko-notifier plenko-standin" "$root/scripts/setup.sh" "$build"
 exec "$root/scripts/demo.sh" "$build" "$@"

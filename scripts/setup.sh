@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only those missing), then configures and
 # builds. Usage: scripts/setup.sh [build-dir] [extra cmake arguments...]
+# PLENKO_BUILD_TARGETS (space-separated) builds only those targets, so that the run command
+# does not wait for the tests and benchmarks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build"}
@@ -34,4 +36,6 @@ if [ ! -f "$build/build.ninja" ]; then
 elif [ $# -gt 0 ]; then
     cmake "$build" "$@" >/dev/null
 fi
-cmake --build "$build" -- -k 0
+targets=()
+for t in ${PLENKO_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$build" "${targets[@]}" -- -k 0
