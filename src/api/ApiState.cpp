@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "plenko/Version.h"
+
 namespace plenko {
 
 std::array<std::string, kBrowseTypeCount> BrowseTypeNames;
@@ -17,10 +19,10 @@ std::array<std::array<PageRecord, kBrowseSubTypeCount>, kBrowseTypeCount> PageRe
 
 namespace {
 
-constexpr int kVersionMajor = 2;
-constexpr int kVersionMinor = 3;
-constexpr int kVersionRelease = 0;
-constexpr int kVersionBuild = 0;
+constexpr int kVersionMajor = PLENKO_VERSION_MAJOR;
+constexpr int kVersionMinor = PLENKO_VERSION_MINOR;
+constexpr int kVersionRelease = PLENKO_VERSION_PATCH;
+constexpr int kVersionBuild = PLENKO_VERSION_TWEAK;
 
 // Skips at most two digits; a longer width or precision would let a pattern ask for a huge text.
 bool SkipSmallNumber(const std::string& pattern, size_t& i) {

@@ -91,7 +91,8 @@ void DestroyPlenkoAPI();
 // Puts every piece of module state back to its program-start value (tests only).
 void ResetPlenkoAPIForTesting();
 
-// "%s" gives "Release"; any other pattern is formatted with 2, 3, 0, 0 as int arguments.
+// "%s" gives "Release"; any other pattern is formatted with the project's major, minor, patch
+// and tweak numbers (2, 3, 0, 0 for 2.3.0) as int arguments.
 std::string FormatVersion(const std::string& pattern);
 
 inline int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }

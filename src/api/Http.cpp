@@ -8,6 +8,7 @@
 
 #include "ApiState.h"
 #include "JsonRead.h"
+#include "plenko/Version.h"
 
 namespace plenko {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 constexpr long kDefaultWaitSeconds = 90;
 // No reply of this server comes near this; a body beyond it is treated as a failed transfer.
 constexpr size_t kMaxBodyBytes = 64u * 1024u * 1024u;
-constexpr const char* kUserAgent = "plenko-notifier/2.3.0";
+constexpr const char* kUserAgent = "plenko-notifier/" PLENKO_VERSION;
 constexpr const char* kMask = "******";
 
 std::atomic<int> liveAbortScopes{0};
