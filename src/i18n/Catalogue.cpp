@@ -374,6 +374,16 @@ std::vector<std::string> CatalogueCandidates(const std::string& dir, const std::
     return out;
 }
 
+std::vector<std::string> DefaultCatalogueFolders(const std::string& programFolder) {
+    if (programFolder.empty()) return {};
+    // Relative to the program, so that an install moved elsewhere (or unpacked into a staging
+    // folder) still finds its own catalogues.
+    const std::filesystem::path installed =
+        (std::filesystem::path(programFolder) / PLENKO_INSTALLED_LANGUAGES_FROM_BIN)
+            .lexically_normal();
+    return {programFolder, installed.string()};
+}
+
 std::optional<std::string> FindCatalogue(const std::vector<std::string>& dirs,
                                          const std::string& name, const std::string& lang) {
     for (const std::string& dir : dirs) {

@@ -29,8 +29,12 @@ private:
 std::vector<std::string> CatalogueCandidates(const std::string& dir, const std::string& name,
                                              const std::string& lang, const std::string& ext);
 
+// The folders searched by default for a program in `programFolder`, in order: that folder,
+// then the installed catalogues (<prefix>/share/plenko-notifier/languages for <prefix>/bin).
+std::vector<std::string> DefaultCatalogueFolders(const std::string& programFolder);
+
 // The first existing file: each folder of `dirs` in turn (the program folder, then the
-// install's share folder), its .po candidates first, then its .mo candidates.
+// installed catalogues), its .po candidates first, then its .mo candidates.
 std::optional<std::string> FindCatalogue(const std::vector<std::string>& dirs,
                                          const std::string& name, const std::string& lang);
 

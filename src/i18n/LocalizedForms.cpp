@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -341,18 +340,8 @@ void TLocalizedForm::SetCatalogueFolders(std::vector<std::string> folders) {
 std::vector<std::string> TLocalizedForm::CatalogueFolders() {
     const State& state = TheState();
     if (state.folders) return *state.folders;
-    std::vector<std::string> folders;
-    if (QCoreApplication::instance() == nullptr) return folders;
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    folders.push_back(programFolder.toStdString());
-    // An installed program lives in <prefix>/bin, its catalogues in <prefix>/share/...
-    QDir dir(programFolder);
-    if (dir.dirName() == QStringLiteral("bin") && dir.cdUp()) {
-        folders.push_back(
-            (dir.absolutePath() + QLatin1Char('/') + QString::fromUtf8(PLENKO_INSTALL_SHARE_SUBDIR))
-                .toStdString());
-    }
-    return folders;
+    if (QCoreApplication::instance() == nullptr) return {};
+    return DefaultCatalogueFolders(QCoreApplication::applicationDirPath().toStdString());
 }
 
 void TLocalizedForm::SetCatalogueName(std::string name) {

@@ -46,8 +46,8 @@ public:
     static const std::vector<TLocalizedForm*>& OpenForms();  // in creation order
     static TLocalizedForm* MainForm();                        // the first created
 
-    // Folders searched for catalogues, in order. Default: the program's folder, then
-    // <prefix>/share/plenko-notifier when the program lives in <prefix>/bin. Tests override.
+    // Folders searched for catalogues, in order. Default: DefaultCatalogueFolders of the
+    // program's folder (beside the program, then the installed catalogues). Tests override.
     static void SetCatalogueFolders(std::vector<std::string> folders);
     static std::vector<std::string> CatalogueFolders();
     // File name of catalogues without extension (default: the program file's name).

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the Debian package with CPack into a fresh folder and checks what apt would see:
+# the fields (Depends from dpkg-shlibdeps, Recommends) and the files.
+# Usage: check-deb.sh CPACK BUILD_DIR OUT_DIR APP_ID VERSION SOURCE_LANGUAGES_DIR
+set -uo pipefail
+cpack=$1 build=$2 out=$3 id=$4 version=$5 languages=$6
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
+failures=0
+
+require_tools dpkg-deb dpkg-shlibdeps dpkg file
+
+rm -rf "$out"
+mkdir -p "$out"
+if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1; then
+    cat "$out/cpack.log" >&2
+    echo "FAIL: cpack failed" >&2
+    exit 1
+fi
+arch=$(dpkg --print-architecture)
+deb=$out/plenko-notifier_${version}_${arch}.deb
+if [ ! -f "$deb" ]; then
+    ls -l "$out" >&2
+    echo "FAIL: no $deb" >&2
+    exit 1
+fi
+dpkg-deb --info "$deb"
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = plenko-notifier ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
+
+# dpkg-shlibdeps writes versioned library packages; a hand-written list would not follow the
+# build. The program links Qt Widgets and Svg, libcurl and the C++ library at least.
+depends=$(field Depends)
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libcurl4 libstdc++6 libc6; do
+    grep -Eq "(^|, )${package//+/\\+}(:[a-z0-9]+)? \(>= [^)]+\)" <<<"$depends" ||
+        fail "Depends has no versioned $package: $depends"
+done
+recommends=$(field Recommends)
+for package in qt6-wayland gnome-shell-extension-appindicator; do
+    grep -Eq "(^|, )$package(,|$| )" <<<"$recommends" || fail "Recommends lacks $package: $recommends"
+done
+
+# The same files as an install, owned by root, and nothing else.
+contents=$(dpkg-deb --contents "$deb")
+files=$(awk '$1 !~ /^d/ { print $NF }' <<<"$contents" | sed 's|^\./||' | LC_ALL=C sort)
+same_files "the package's files" "$(expected_files "$id" "$languages")" "$files"
+awk '{ print $2 }' <<<"$contents" | grep -qv '^root/root$' && fail "files not owned by root/root"
+
+dpkg-deb --extract "$deb" "$out/root"
+file --brief "$out/root/usr/bin/plenko-notifier" | grep -q ', stripped' ||
+    fail "the packaged program still carries its debug symbols"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "package OK: $deb"
