@@ -111,6 +111,8 @@ void ServeControl(StandinState& state, const std::string& rawTarget, httplib::Re
         std::string error = state.Configure(target.query);
         if (!error.empty()) return ReplyError(res, error);
         ReplyJson(res, {{"ok", true}});
+    } else if (name == "forget-sessions") {
+        ReplyJson(res, {{"ok", true}, {"sessionID", state.ForgetSessions()}});
     } else if (name == "add-items") {
         ServeAddItems(state, target, res);
     } else if (name == "bench") {

@@ -9,6 +9,9 @@
 //                           password, fault, slowSeconds (default 3), items (every list gets
 //                           that many fresh items), recPerPage (default 20), signedIn (0|1)
 //   add-items?kind=K&count=N[&filter=F]   N new items at the top; {"ok":true,"ids":[...]}
+//   forget-sessions         drops the session as a restarted or idle server does: requests
+//                           that carry it get the HTML sign-in page, whatever they ask for;
+//                           discovery hands out a new one; {"ok":true,"sessionID":"..."}
 //   bench?items=N[&kind=K]  one list body with N items, built now, sent for every list
 //                           request until bench?items=off
 //   http/500                status 500, a four-line HTML body with LF line ends

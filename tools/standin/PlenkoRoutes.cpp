@@ -68,6 +68,24 @@ bool HasSession(const RequestTarget& target, const std::string& name, const Sett
     return value && *value == settings.sessionId;
 }
 
+// A session the server has dropped: it no longer knows the request's session at all, so, like
+// the real server, it answers with its sign-in page, whatever the request asked for.
+bool SessionForgotten(const StandinState& state, const RequestTarget& target,
+                      const Settings& settings) {
+    for (const std::string& name : {settings.sessionName, std::string("sid")}) {
+        auto value = target.Param(name);
+        if (value && state.Forgotten(*value)) return true;
+    }
+    return false;
+}
+
+void ReplySignInPage(httplib::Response& res) {
+    ReplyHtml(res, 200, "用户登录 - Plenko",
+              "<form method=\"post\" action=\"/user-login.html\">\n"
+              "<input name=\"account\"> <input name=\"password\" type=\"password\">\n"
+              "<button type=\"submit\">登录</button>\n</form>");
+}
+
 void ServeLogin(StandinState& state, const Settings& settings, const RequestTarget& target,
                 const PlenkoCall& call, httplib::Response& res) {
     // Without a session name the client's path-form sign-in falls back to "sid".
@@ -178,6 +196,7 @@ void ServePlenko(StandinState& state, const std::string& rawTarget, httplib::Res
     if (target.path == "/index.php" && target.Param("mode") == "getconfig")
         return ServeDiscovery(settings, res);
 
+    if (SessionForgotten(state, target, settings)) return ReplySignInPage(res);
     auto call = ReadCall(target);
     if (!call) return ReplyNotFound(res, "no such page");
     if (call->module == "user" && call->method == "login")

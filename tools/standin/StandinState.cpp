@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <random>
 
 #include "Options.h"
 
@@ -49,6 +50,15 @@ std::optional<double> ToSeconds(const std::string& text) {
 
 bool IsKnownFault(const std::string& fault) {
     return std::find(std::begin(kFaults), std::end(kFaults), fault) != std::end(kFaults);
+}
+
+std::string RandomSessionId() {
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device device;
+    std::uniform_int_distribution<int> pick(0, sizeof alphabet - 2);
+    std::string id;
+    for (int i = 0; i < 26; ++i) id += alphabet[pick(device)];
+    return id;
 }
 
 StandinState::StandinState(Settings settings) : settings_(std::move(settings)) {}
@@ -103,6 +113,7 @@ std::string StandinState::Configure(const std::vector<std::pair<std::string, std
             return "unknown setting: " + name;
         }
     }
+    forgotten_.erase(next.sessionId);  // a session named again is a live one
     settings_ = std::move(next);
     if (items) store_.Reset(static_cast<int>(*items));
     if (signedIn) signedIn_ = *signedIn;
@@ -117,6 +128,23 @@ bool StandinState::SignedIn() const {
 void StandinState::SetSignedIn(bool signedIn) {
     std::lock_guard lock(mutex_);
     signedIn_ = signedIn;
+}
+
+std::string StandinState::ForgetSessions() {
+    std::lock_guard lock(mutex_);
+    forgotten_.insert(settings_.sessionId);
+    std::string fresh;
+    do {
+        fresh = RandomSessionId();
+    } while (forgotten_.count(fresh) != 0);
+    settings_.sessionId = fresh;
+    signedIn_ = false;
+    return fresh;
+}
+
+bool StandinState::Forgotten(const std::string& sessionId) const {
+    std::lock_guard lock(mutex_);
+    return forgotten_.count(sessionId) != 0;
 }
 
 void StandinState::Log(const std::string& target) {

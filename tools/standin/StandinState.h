@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,9 @@ struct Settings {
 
 bool IsKnownFault(const std::string& fault);
 
+// 26 random lower-case letters and digits, as the server's session IDs look.
+std::string RandomSessionId();
+
 class StandinState {
 public:
     explicit StandinState(Settings settings);
@@ -40,6 +44,11 @@ public:
 
     bool SignedIn() const;
     void SetSignedIn(bool signedIn);
+
+    // What a server restart or an idle time-out does: the current session is dropped, signed
+    // out, and the next discovery hands out a new one. Returns the new session ID.
+    std::string ForgetSessions();
+    bool Forgotten(const std::string& sessionId) const;
 
     void Log(const std::string& target);
     std::vector<std::string> LogEntries() const;
@@ -62,6 +71,7 @@ private:
     mutable std::condition_variable stopped_;
     Settings settings_;
     bool signedIn_ = false;
+    std::set<std::string> forgotten_;
     bool stopping_ = false;
     ItemStore store_;
     std::vector<std::string> log_;

@@ -21,20 +21,11 @@ namespace {
 using standin::Options;
 using standin::StandinState;
 
-std::string RandomSessionId() {
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device device;
-    std::uniform_int_distribution<int> pick(0, sizeof alphabet - 2);
-    std::string id;
-    for (int i = 0; i < 26; ++i) id += alphabet[pick(device)];
-    return id;
-}
-
 standin::Settings InitialSettings(const Options& options, std::string& error) {
     standin::Settings settings;
     settings.requestType = options.requestType;
     settings.sessionName = options.sessionName;
-    settings.sessionId = options.sessionId.empty() ? RandomSessionId() : options.sessionId;
+    settings.sessionId = options.sessionId.empty() ? standin::RandomSessionId() : options.sessionId;
     settings.account = options.account;
     settings.password = options.password;
     if (options.randJson.empty()) {
