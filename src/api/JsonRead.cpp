@@ -44,6 +44,39 @@ Int RoundClamped(const Json& value, Int fallback) {
 
 }  // namespace
 
+bool JsonDepthWithinLimit(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;  // the escaped character cannot end the string
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+            case '"':
+                inString = true;
+                break;
+            case '[':
+            case '{':
+                if (++depth > kMaxJsonDepth) return false;
+                break;
+            case ']':
+            case '}':
+                // A stray closer makes the text malformed anyway; never count below zero, so
+                // it cannot hide the openers that follow it.
+                if (depth > 0) --depth;
+                break;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
 std::string ReadString(const Json& object, const std::string& name, const std::string& fallback) {
     const Json* v = Member(object, name);
     return (v != nullptr && v->is_string()) ? v->get<std::string>() : fallback;

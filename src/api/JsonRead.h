@@ -4,10 +4,20 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "ApiState.h"
 
 namespace plenko {
+
+// The deepest nesting of arrays and objects that a reply or the settings file may have. The
+// parser's copies of members recurse once per level, so deeper text would overflow a thread's
+// stack; it is refused before parsing.
+constexpr int kMaxJsonDepth = 512;
+
+// True when no array or object of the text lies more than kMaxJsonDepth levels down. A linear
+// scan that counts "[" and "{" outside strings; it judges nothing else of the text.
+bool JsonDepthWithinLimit(std::string_view text);
 
 // `object` may be any JSON value; a non-object has no members.
 std::string ReadString(const Json& object, const std::string& name, const std::string& fallback);

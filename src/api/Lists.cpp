@@ -54,6 +54,7 @@ void DataFailure(TDataResult& result) {
 // Steps of reading a reply; false is a data failure. The parsed reply moves into the result
 // at the end, so the body is parsed once and the data never copied.
 bool ReadReply(const std::string& body, TDataResult& result, PageRecord& pager) {
+    if (!JsonDepthWithinLimit(body)) return false;
     Json reply = Json::parse(body, nullptr, false);
     if (!reply.is_object()) return false;
 
@@ -63,6 +64,7 @@ bool ReadReply(const std::string& body, TDataResult& result, PageRecord& pager) 
     if (data != reply.end() && data->is_string() && !data->get_ref<const std::string&>().empty()) {
         const std::string text = std::move(data->get_ref<std::string&>());
         reply = Json();
+        if (!JsonDepthWithinLimit(text)) return false;
         reply = Json::parse(text, nullptr, false);
         if (!reply.is_object()) return false;
     }

@@ -116,6 +116,7 @@ std::optional<Json> LoadSettingsFile() {
 }  // namespace
 
 std::optional<Json> ParseSettingsText(const std::string& text) {
+    if (!JsonDepthWithinLimit(text)) return std::nullopt;  // corrupt, like text that is not JSON
     Json root = Json::parse(text, nullptr, false);
     if (!root.is_object()) return std::nullopt;
     return root;

@@ -31,7 +31,7 @@ void SetFailure(HandleResult& result, TextId message, const std::string& url,
 }  // namespace
 
 bool AcceptDiscoveryReply(const std::string& body) {
-    if (body.empty()) return false;
+    if (body.empty() || !JsonDepthWithinLimit(body)) return false;
     Json reply = Json::parse(body, nullptr, false);
     if (!reply.is_object()) return false;  // also a parse error, which reads as "discarded"
     ServerConfig = std::move(reply);
@@ -39,7 +39,7 @@ bool AcceptDiscoveryReply(const std::string& body) {
 }
 
 bool SignInReplyAccepted(const std::string& body) {
-    if (body.empty()) return false;
+    if (body.empty() || !JsonDepthWithinLimit(body)) return false;
     const Json reply = Json::parse(body, nullptr, false);
     if (!reply.is_object()) return false;
     return ReadString(reply, "status", std::string()) != "failed";

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <filesystem>
+#include <functional>
 #include <limits>
 
+#include "ApiTestFixture.h"
+#include "CannedServer.h"
 #include "api/JsonRead.h"
 
 namespace plenko {
@@ -85,6 +90,165 @@ TEST(JsonReadTest, NonObjectsHaveNoMembers) {
         EXPECT_FALSE(ReadBool(value, "v", false));
         EXPECT_EQ(ReadObject(value, "v"), nullptr);
         EXPECT_EQ(ReadArray(value, "v"), nullptr);
+    }
+}
+
+// ---- Nesting depth of replies and of the settings file ----------------------------------------
+
+constexpr int kDepthLimit = 512;
+
+// A value nested `levels` deep: "[[[...]]]".
+std::string NestedArrays(int levels) {
+    return std::string(static_cast<size_t>(levels), '[') +
+           std::string(static_cast<size_t>(levels), ']');
+}
+
+// An object whose deepest point lies `depth` levels down (the object itself is level 1), with
+// the members `rest` after the deep one: a member added after a deep one is where a parser
+// that copies members on growth recurses.
+std::string DeepObject(int depth, const std::string& rest) {
+    return "{\"pad\":" + NestedArrays(depth - 1) + "," + rest + "}";
+}
+
+// Runs `work` on a thread with the stack of the program's worker threads (4 MiB).
+void OnWorkerStack(const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 4u << 20), 0);
+    auto body = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&work)),
+              0);
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+}
+
+TEST(JsonDepthTest, CountsOpenersOutsideStrings) {
+    const std::string many(600, '[');
+    struct Case {
+        std::string name;
+        std::string text;
+        bool within;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", true},
+        {"at the limit", NestedArrays(kDepthLimit), true},
+        {"one level more", NestedArrays(kDepthLimit + 1), false},
+        {"objects and arrays mixed", DeepObject(kDepthLimit, "\"b\":{}"), true},
+        {"objects and arrays mixed, one more", DeepObject(kDepthLimit + 1, "\"b\":{}"), false},
+        {"siblings do not add up",
+         "[" + NestedArrays(kDepthLimit - 1) + "," + NestedArrays(kDepthLimit - 1) + "]", true},
+        {"brackets in a string", "[\"" + many + "\"]", true},
+        {"escaped quote keeps the string open", "[\"\\\"" + many + "\"]", true},
+        {"escaped backslash ends the string", "[\"\\\\\"" + many, false},
+        {"unterminated string", "[\"" + many, true},
+        {"stray closers do not hide openers", "]]]]" + NestedArrays(kDepthLimit + 1), false},
+        {"deep without closers", many, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(JsonDepthWithinLimit(c.text), c.within) << c.name;
+}
+
+class DeepNestingTest : public apitest::ApiTest {};
+
+TEST_F(DeepNestingTest, RepliesDeeperThanTheLimitAreMalformed) {
+    const std::string discoveryMembers =
+        R"("requestType":"GET","sessionName":"plksid","sessionID":"s1","rand":7)";
+    const std::string goodDiscovery = "{" + discoveryMembers + "}";
+    const std::string pager = R"("tasks":[],"pager":{"pageID":1,"recTotal":3})";
+
+    struct Case {
+        const char* what;
+        std::function<std::string(int)> discovery, signIn, list;
+    };
+    const auto fixed = [](std::string text) { return [text](int) { return text; }; };
+    const std::vector<Case> cases = {
+        {"discovery reply", [&](int d) { return DeepObject(d, discoveryMembers); },
+         fixed(R"({"status":"success"})"), fixed("{}")},
+        {"sign-in reply", fixed(goodDiscovery),
+         [](int d) { return DeepObject(d, R"("status":"success")"); }, fixed("{}")},
+        {"list reply", fixed(goodDiscovery), fixed("{}"),
+         [&](int d) { return DeepObject(d, pager); }},
+        // The data object sent once more as a string is a document of its own.
+        {"list data text", fixed(goodDiscovery), fixed("{}"),
+         [&](int d) { return "{\"data\":" + Json(DeepObject(d, pager)).dump() + "}"; }},
+    };
+
+    for (const Case& c : cases) {
+        for (const int depth : {kDepthLimit, kDepthLimit + 1, 100000}) {
+            SCOPED_TRACE(std::string(c.what) + " nested " + std::to_string(depth) + " deep");
+            const std::string discovery = c.discovery(depth), signIn = c.signIn(depth),
+                              list = c.list(depth);
+            apitest::CannedServer server([&](const httplib::Request& req) {
+                if (req.has_param("mode")) return discovery;
+                return req.get_param_value("m") == "user" ? signIn : list;
+            });
+            plenko::ResetPlenkoAPIForTesting();
+            plenko::InitPlenkoAPI();
+            User.Url = server.BaseUrl();
+            User.Account = "demo";
+            User.PassMd5 = Md5Hex("demo123");
+            const bool withinLimit = depth <= kDepthLimit;
+
+            HandleResult signedIn;
+            OnWorkerStack([&] { SignIn(signedIn); });
+            const bool listCase = std::string(c.what).rfind("list", 0) == 0;
+            if (listCase || withinLimit) {
+                ASSERT_TRUE(signedIn.Success) << signedIn.Message.substr(0, 300);
+            } else {
+                EXPECT_FALSE(signedIn.Success);
+                const StringsUnit::TextId expected =
+                    std::string(c.what) == "discovery reply"
+                        ? StringsUnit::TextId::rserrorcannotconnectplenko
+                        : StringsUnit::TextId::rserrorloginfailed;
+                EXPECT_EQ(apitest::Lines(signedIn.Message).at(0), StringsUnit::Text(expected));
+                continue;
+            }
+            if (!listCase) continue;
+
+            std::unique_ptr<TDataResult> result;
+            OnWorkerStack([&] { result = LoadDataList(btTask, today, ""); });
+            ASSERT_NE(result, nullptr);
+            EXPECT_EQ(result->Success, withinLimit) << result->Message.substr(0, 300);
+            if (withinLimit) {
+                EXPECT_EQ(result->Pager.RecTotal, 3);
+            } else {
+                EXPECT_EQ(result->Message,
+                          StringsUnit::Text(StringsUnit::TextId::rserrordatareturned));
+                EXPECT_EQ(result->Data, nullptr);
+            }
+        }
+    }
+}
+
+TEST_F(DeepNestingTest, SettingsFileDeeperThanTheLimitIsCorrupt) {
+    for (const int depth : {kDepthLimit, kDepthLimit + 1, 100000}) {
+        SCOPED_TRACE("settings nested " + std::to_string(depth) + " deep");
+        for (const char* name : {"config.json", "config.json.bak"}) std::filesystem::remove(name);
+        const std::string text =
+            DeepObject(depth, R"("LastLoginTime":1,"User":{"Account":"alice","Lang":"en"})");
+        testsupport::WriteFile("config.json", text);
+        const bool withinLimit = depth <= kDepthLimit;
+
+        // Read at start on the window thread, as the program does.
+        plenko::ResetPlenkoAPIForTesting();
+        EXPECT_EQ(LoadUserConfig(), withinLimit);
+        EXPECT_EQ(User.Account, withinLimit ? "alice" : "");
+        EXPECT_EQ(ReadSettingText("/User/Account", "none"), withinLimit ? "alice" : "none");
+
+        User.RememberMe = true;
+        User.Account = "bob";
+        std::string error;
+        ASSERT_TRUE(SaveUserConfig(&error)) << error;
+        EXPECT_EQ(std::filesystem::exists("config.json.bak"), !withinLimit);
+        if (!withinLimit) {
+            EXPECT_TRUE(testsupport::ReadFile("config.json.bak") == text);
+        }
+        const Json saved = Json::parse(testsupport::ReadFile("config.json"));
+        EXPECT_EQ(saved["User"]["Account"], "bob");
+        EXPECT_EQ(saved.contains("pad"), withinLimit);
     }
 }
 
