@@ -81,6 +81,9 @@ public:
     std::unique_ptr<Json> Data;  // the reply's data object, with its item array and "pager"
     PageRecord Pager;
     bool IsFirstPage = false;
+    // The body was not JSON at all, as when a server that dropped the session sends its
+    // sign-in page.
+    bool ReplyNotJson = false;
     BrowseType Type = btTodo;
     BrowseSubType SubType = today;
 };

@@ -56,6 +56,7 @@ void DataFailure(TDataResult& result) {
 bool ReadReply(const std::string& body, TDataResult& result, PageRecord& pager) {
     if (!JsonDepthWithinLimit(body)) return false;
     Json reply = Json::parse(body, nullptr, false);
+    result.ReplyNotJson = reply.is_discarded();
     if (!reply.is_object()) return false;
 
     // The data object may come encoded once more as a string. The text is taken out and the

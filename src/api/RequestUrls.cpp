@@ -52,8 +52,7 @@ const Json& Config() {
 
 // The discovery reply's "rand": a JSON number (rounded when fractional) or a text holding a
 // plain decimal integer, within 64 bits. Anything else cannot sign a digest.
-std::optional<long long> ReadRand() {
-    const Json& config = Config();
+std::optional<long long> ReadRand(const Json& config) {
     if (!config.is_object()) return std::nullopt;
     const auto it = config.find("rand");
     if (it == config.end()) return std::nullopt;
@@ -86,8 +85,8 @@ std::optional<long long> ReadRand() {
     return std::nullopt;
 }
 
-std::string SignInDigestFromConfig() {
-    const std::optional<long long> rand = ReadRand();
+std::string SignInDigestFromConfig(const Json& config) {
+    const std::optional<long long> rand = ReadRand(config);
     if (!rand) throw ApiError("The server sent no usable \"rand\" for the sign-in digest.");
     return SignInDigest(User.PassMd5, *rand);
 }
@@ -106,13 +105,13 @@ bool IsGenericModelCall(const std::string& module, const std::string& method) {
     return module == "api" && Lower(method) == "getmodel";
 }
 
-std::string QueryForm(const ParamList& params, const std::string& module, const std::string& method,
-                      const std::string& viewType, const std::string& sessionName,
-                      const std::string& sessionId) {
+std::string QueryForm(const Json& config, const ParamList& params, const std::string& module,
+                      const std::string& method, const std::string& viewType,
+                      const std::string& sessionName, const std::string& sessionId) {
     std::string url = User.Url + "/index.php?";
     if (module == "user" && method == "login") {
         return url + "m=user&f=login&account=" + EscapedAccount() +
-               "&password=" + SignInDigestFromConfig() + "&" + sessionName + "=" + sessionId +
+               "&password=" + SignInDigestFromConfig(config) + "&" + sessionName + "=" + sessionId +
                "&t=json";
     }
     url += "m=" + module + "&f=" + method;
@@ -136,14 +135,14 @@ std::string QueryForm(const ParamList& params, const std::string& module, const 
     return url;
 }
 
-std::string PathForm(const ParamList& params, const std::string& module, const std::string& method,
-                     const std::string& viewType, const std::string& sessionName,
-                     const std::string& sessionId) {
+std::string PathForm(const Json& config, const ParamList& params, const std::string& module,
+                     const std::string& method, const std::string& viewType,
+                     const std::string& sessionName, const std::string& sessionId) {
     std::string url = User.Url + "/";
     if (module == "user" && method == "login") {
-        const std::string name = ReadString(Config(), "sessionName", "sid");
+        const std::string name = ReadString(config, "sessionName", "sid");
         return url + "user-login.json?account=" + EscapedAccount() +
-               "&password=" + SignInDigestFromConfig() + "&" + name + "=" + sessionId;
+               "&password=" + SignInDigestFromConfig(config) + "&" + name + "=" + sessionId;
     }
     url += module + "-" + method + "-";
     if (IsGenericModelCall(module, method))
@@ -170,15 +169,18 @@ std::string PathForm(const ParamList& params, const std::string& module, const s
 }  // namespace
 
 std::string GetAPI(const ParamList& params) {
+    return GetAPI(params, Config());
+}
+
+std::string GetAPI(const ParamList& params, const Json& config) {
     const std::string viewType = Value(params, "viewType", "json");
     const std::string module = Value(params, "module");
     const std::string method = Value(params, "method");
-    const Json& config = Config();
     const bool queryForm = Lower(ReadString(config, "requestType", "")) == "get";
     const std::string sessionName = ReadString(config, "sessionName", "");
     const std::string sessionId = ReadString(config, "sessionID", "");
-    return queryForm ? QueryForm(params, module, method, viewType, sessionName, sessionId)
-                     : PathForm(params, module, method, viewType, sessionName, sessionId);
+    return queryForm ? QueryForm(config, params, module, method, viewType, sessionName, sessionId)
+                     : PathForm(config, params, module, method, viewType, sessionName, sessionId);
 }
 
 std::string Md5Hex(const std::string& text) {

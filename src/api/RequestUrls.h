@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "ApiState.h"
+
 namespace plenko {
 
 using ParamList = std::vector<std::pair<std::string, std::string>>;
@@ -17,6 +19,9 @@ public:
 };
 
 std::string GetAPI(const ParamList& params);
+// The same from a given discovery reply instead of ServerConfig: for a sign-in whose reply may
+// only replace ServerConfig later, on the thread that reads it.
+std::string GetAPI(const ParamList& params, const Json& config);
 
 // MD5 of passMd5 followed by the decimal rand, as 32 lower-case hex digits.
 std::string SignInDigest(const std::string& passMd5, long long rand);

@@ -28,12 +28,20 @@ void SetFailure(HandleResult& result, TextId message, const std::string& url,
     }
 }
 
-}  // namespace
-
-bool AcceptDiscoveryReply(const std::string& body) {
+// A discovery reply must be a JSON object; `config` is left alone otherwise.
+bool ReadDiscoveryReply(const std::string& body, Json& config) {
     if (body.empty() || !JsonDepthWithinLimit(body)) return false;
     Json reply = Json::parse(body, nullptr, false);
     if (!reply.is_object()) return false;  // also a parse error, which reads as "discarded"
+    config = std::move(reply);
+    return true;
+}
+
+}  // namespace
+
+bool AcceptDiscoveryReply(const std::string& body) {
+    Json reply;
+    if (!ReadDiscoveryReply(body, reply)) return false;
     ServerConfig = std::move(reply);
     return true;
 }
@@ -61,14 +69,15 @@ void GetConfig(HandleResult& result) {
     Trace("END: GetConfig", result.Success ? "ok" : "failed");
 }
 
-void Login(HandleResult& result) {
-    Trace("BEGIN: Login", "`");
+namespace {
+
+void LoginWith(const Json& config, HandleResult& result) {
     std::string url;
     std::string body;
     try {
         result.Success = true;
         try {
-            url = GetAPI({{"module", "user"}, {"method", "login"}});
+            url = GetAPI({{"module", "user"}, {"method", "login"}}, config);
         } catch (const ApiError&) {
             // No usable "rand": nothing is sent, and the failure text names no URL.
             url.clear();
@@ -82,6 +91,14 @@ void Login(HandleResult& result) {
         result.Success = false;
     }
     if (!result.Success) SetFailure(result, TextId::rserrorloginfailed, url, body);
+}
+
+}  // namespace
+
+void Login(HandleResult& result) {
+    Trace("BEGIN: Login", "`");
+    static const Json none;
+    LoginWith(ServerConfig ? *ServerConfig : none, result);
     Trace("END: Login", result.Success ? "ok" : "failed");
 }
 
@@ -111,6 +128,26 @@ void SignIn(HandleResult& result) {
     } catch (...) {
         result.Success = false;
     }
+}
+
+void QuietSignIn(HandleResult& result, Json& newConfig) {
+    Trace("BEGIN: QuietSignIn", "`");
+    std::string url;
+    std::string body;
+    try {
+        url = User.Url + "/index.php?mode=getconfig";
+        body = HttpGet(url);
+        Json config;
+        if (!ReadDiscoveryReply(body, config)) {
+            SetFailure(result, TextId::rserrorcannotconnectplenko, url, body);
+        } else {
+            LoginWith(config, result);
+            if (result.Success) newConfig = std::move(config);
+        }
+    } catch (...) {
+        SetFailure(result, TextId::rserrorcannotconnectplenko, url, body);
+    }
+    Trace("END: QuietSignIn", result.Success ? "ok" : "failed");
 }
 
 }  // namespace plenko

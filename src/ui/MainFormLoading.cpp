@@ -21,6 +21,8 @@ namespace {
 constexpr int kBarFullWidth = 350;
 constexpr int64_t kSyncAgeMs = 120 * 1000;
 constexpr int64_t kTabChangeAgeMs = 540 * 1000;
+// A server that keeps dropping the session must not be signed in to on every sync tick.
+constexpr int64_t kQuietSignInGapMs = 600 * 1000;
 
 QTableWidgetItem* Cell(const std::string& text, const QColor& colour, Qt::Alignment align,
                        bool withHint) {
@@ -48,10 +50,10 @@ void TMainForm::LoadTabData(BrowseType tab, const std::string& page, bool quiet)
         if (!quiet) DisplayMessage(StringsUnit::Text(TextId::rsisbusy), "warning");
         return;
     }
-    auto args = std::make_shared<TLoadDataListArgs>();
-    args->ListType = tab;
-    args->SubType = tabSubTypes_[tab];
-    args->Page = page;
+    runningLoad_.ListType = tab;
+    runningLoad_.SubType = tabSubTypes_[tab];
+    runningLoad_.Page = page;
+    loadIsRetry_ = false;
     isLoading_ = true;
     if (BarMayAnimate()) {
         timerLoadingAnimate_->SetEnabled(true);
@@ -60,7 +62,12 @@ void TMainForm::LoadTabData(BrowseType tab, const std::string& page, bool quiet)
         loadStartTime_ = platform::Now();
         loadWithoutBar_ = true;
     }
+    StartLoadWorker();
+}
+
+void TMainForm::StartLoadWorker() {
     try {
+        auto args = std::make_shared<TLoadDataListArgs>(runningLoad_);
         auto* worker = new worker::TBackgroundWorker(
             &TMainForm::LoadingTabData,
             [this](const worker::TRunWorkerCompletedEventArgs& record) {
@@ -108,20 +115,85 @@ void TMainForm::LoadTabDataCompleted(const worker::TRunWorkerCompletedEventArgs&
         const int tag = record.Tag;
         const BrowseType tab =
             plenko::BrowseTypes[static_cast<size_t>(tag < 0 || tag > 3 ? 0 : tag)];
-        isLoading_ = false;
-        loadEndTime_ = platform::Now();
-        if (loadWithoutBar_ && !timerLoadingAnimate_->Enabled()) {
-            averageLoadTime_ = timing::NextAverage(loadEndTime_ - loadStartTime_, averageLoadTime_);
-            loadWithoutBar_ = false;
-        }
-        if (!result) {
-            // The work handler failed before it had a result: report it, change nothing else.
-            if (!record.Message.empty()) DisplayMessage(record.Message, "danger");
+        // A reply that is no JSON at all is, as a rule, the server's sign-in page: it has
+        // forgotten the session (a restart, an idle time-out). Sign in again and ask once more.
+        if (result && !result->Success && result->ReplyNotJson && !loadIsRetry_ &&
+            StartQuietSignIn(result)) {
             return;
         }
-        ShowTabData(result.get(), tab);
+        FinishLoad(result, tab, record.Message);
     } catch (const std::exception& error) {
+        isLoading_ = false;
         plenko::Trace("LoadTabDataCompleted", error.what());
+    }
+}
+
+// Ends the load under way. Without a result the work handler failed before it had one: its
+// message (if any) is shown and nothing else changes.
+void TMainForm::FinishLoad(const std::shared_ptr<plenko::TDataResult>& result, BrowseType tab,
+                           const std::string& failure) {
+    isLoading_ = false;
+    loadIsRetry_ = false;
+    loadEndTime_ = platform::Now();
+    if (loadWithoutBar_ && !timerLoadingAnimate_->Enabled()) {
+        averageLoadTime_ = timing::NextAverage(loadEndTime_ - loadStartTime_, averageLoadTime_);
+        loadWithoutBar_ = false;
+    }
+    if (!result) {
+        if (!failure.empty()) DisplayMessage(failure, "danger");
+        return;
+    }
+    ShowTabData(result.get(), tab);
+}
+
+// The load stays under way (IsLoading) through the sign-in and the second request, so that
+// nothing else touches the client's state meanwhile and sign-out or exit stop it as a load.
+bool TMainForm::StartQuietSignIn(const std::shared_ptr<plenko::TDataResult>& failed) {
+    if (notReady_) return false;
+    const double now = platform::Now();
+    if (lastQuietSignIn_ != 0) {
+        const int64_t since = timing::ElapsedMs(lastQuietSignIn_, now);
+        if (since >= 0 && since < kQuietSignInGapMs) return false;
+    }
+    try {
+        new worker::TBackgroundWorker(
+            [](std::any&, worker::TRunWorkerCompletedEventArgs& record) {
+                auto config = std::make_shared<plenko::Json>();
+                plenko::HandleResult outcome;
+                plenko::QuietSignIn(outcome, *config);
+                record.Success = outcome.Success;
+                record.Message = outcome.Message;
+                if (outcome.Success) record.Result = std::move(config);
+            },
+            [this, failed](const worker::TRunWorkerCompletedEventArgs& record) {
+                QuietSignInCompleted(record, failed);
+            },
+            false);
+    } catch (const std::exception& error) {
+        plenko::Trace("StartQuietSignIn", error.what());
+        return false;
+    }
+    lastQuietSignIn_ = now;
+    return true;
+}
+
+void TMainForm::QuietSignInCompleted(const worker::TRunWorkerCompletedEventArgs& record,
+                                     const std::shared_ptr<plenko::TDataResult>& failed) {
+    try {
+        const auto* config = std::any_cast<std::shared_ptr<plenko::Json>>(&record.Result);
+        if (record.Success && config && *config && !notReady_) {
+            // Here, not on the worker: item links read the session on this thread.
+            plenko::ServerConfig = std::move(**config);
+            loadIsRetry_ = true;
+            StartLoadWorker();
+            return;
+        }
+        plenko::Trace("QuietSignInCompleted", record.Message);
+        // The user sees what the list reply itself meant, not the sign-in's failure.
+        FinishLoad(failed, runningLoad_.ListType, std::string());
+    } catch (const std::exception& error) {
+        isLoading_ = false;
+        plenko::Trace("QuietSignInCompleted", error.what());
     }
 }
 

@@ -143,6 +143,12 @@ private:
     void MinimiseToTray();
     void RestoreFromTray();
     void StopLoads();
+    void StartLoadWorker();
+    void FinishLoad(const std::shared_ptr<plenko::TDataResult>& result, plenko::BrowseType tab,
+                    const std::string& failure);
+    bool StartQuietSignIn(const std::shared_ptr<plenko::TDataResult>& failed);
+    void QuietSignInCompleted(const worker::TRunWorkerCompletedEventArgs& record,
+                              const std::shared_ptr<plenko::TDataResult>& failed);
     void RestBar();
     void ResumeBar();
     void RebuildTitle();
@@ -181,6 +187,11 @@ private:
     std::array<double, plenko::kBrowseTypeCount> lastLoadTime_{};
     std::array<TKnownIds, plenko::kBrowseTypeCount> knownIds_;
     bool isLoading_ = false;
+    // The load under way, kept so that it can be asked again after a quiet sign-in.
+    TLoadDataListArgs runningLoad_;
+    bool loadIsRetry_ = false;
+    // When the last quiet sign-in for a session the server dropped began; 0 for never.
+    double lastQuietSignIn_ = 0;
     bool notReady_ = true;
     std::string selectedObjectId_;
     bool minimisedToTray_ = false;
