@@ -8,18 +8,24 @@
 
 #include "ApiState.h"
 #include "JsonRead.h"
+#include "Utf8Cut.h"
 #include "plenko/Version.h"
 
 namespace plenko {
 namespace {
 
 constexpr long kDefaultWaitSeconds = 90;
-// No reply of this server comes near this; a body beyond it is treated as a failed transfer.
-constexpr size_t kMaxBodyBytes = 64u * 1024u * 1024u;
+// A reply that trickles in never trips the per-wait limit; this ends it all the same.
+constexpr long kDefaultTransferMs = 180 * 1000;
+// What a page of a list can need; a body beyond it is treated as a failed transfer.
+constexpr size_t kMaxBodyBytes = 16u * 1024u * 1024u;
+// The part of a body that a failure text quotes; a whole web page would swamp the window.
+constexpr size_t kQuotedBodyBytes = 1024;
 constexpr const char* kUserAgent = "plenko-notifier/" PLENKO_VERSION;
 constexpr const char* kMask = "******";
 
 std::atomic<int> liveAbortScopes{0};
+std::atomic<long> transferMsForTesting{0};
 
 std::mutex caFileMutex;
 std::string caFileForTesting;
@@ -58,13 +64,14 @@ int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
-std::string Fetch(const std::string& url, long waitSeconds) {
+std::string Fetch(const std::string& url, long waitSeconds, long transferMs) {
     if (liveAbortScopes.load() > 0) return std::string();
     InitCurlOnce();
     EasyHandle curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) return std::string();
     CURL* h = curl.get();
     if (waitSeconds < 1) waitSeconds = 1;
+    if (transferMs < 1) transferMs = 1;
 
     Body body;
     const std::string caFile = CaFileForTesting();
@@ -72,15 +79,19 @@ std::string Fetch(const std::string& url, long waitSeconds) {
     ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0) == CURLE_OK;
+    // libcurl would offer "http/1.0" by ALPN, which some TLS front ends refuse outright; a plain
+    // HTTP/1.0 client offers no protocol name at all.
+    ok = ok && curl_easy_setopt(h, CURLOPT_SSL_ENABLE_ALPN, 0L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent) == CURLE_OK;
     // No proxy at all, whatever the environment says.
     ok = ok && curl_easy_setopt(h, CURLOPT_PROXY, "") == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_NOPROXY, "*") == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
-    // Per-wait limits: connecting, and any stretch without data. No limit on the whole transfer.
+    // Per-wait limits: connecting, and any stretch without data; then one on the whole transfer.
     ok = ok && curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, waitSeconds) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, waitSeconds) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, transferMs) == CURLE_OK;
     // Workers run transfers on their own threads; signals would hit the wrong one.
     ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
@@ -150,11 +161,14 @@ std::string JoinLinesCrLf(const std::string& body) {
 }
 
 std::string HttpGet(const std::string& url) {
-    return Fetch(url, kDefaultWaitSeconds);
+    const long forTesting = transferMsForTesting.load();
+    return Fetch(url, kDefaultWaitSeconds, forTesting > 0 ? forTesting : kDefaultTransferMs);
 }
 
-std::string HttpGetWithTimeout(const std::string& url, long waitSeconds) {
-    return Fetch(url, waitSeconds);
+std::string HttpGetWithTimeout(const std::string& url, long waitSeconds, long transferSeconds) {
+    // Clamped so that the milliseconds cannot overflow.
+    if (transferSeconds > 86400) transferSeconds = 86400;
+    return Fetch(url, waitSeconds, transferSeconds * 1000);
 }
 
 TransferAbortScope::TransferAbortScope() {
@@ -169,6 +183,10 @@ void SetHttpCaFileForTesting(const std::string& pemPath) {
     caFileForTesting = pemPath;
 }
 
+void SetHttpTransferLimitForTesting(std::chrono::milliseconds limit) {
+    transferMsForTesting = static_cast<long>(limit.count());
+}
+
 void Trace(const std::string&, const std::string&) {}
 
 std::string FailureText(const std::string& message, const std::string& url,
@@ -180,7 +198,7 @@ std::string FailureText(const std::string& message, const std::string& url,
     const std::string sessionName =
         ReadString(config, "sessionName", EndsWith(base, "/user-login.json") ? "sid" : "");
     return message + "\r\n" + "Request get: " + MaskQuery(url, sessionName) + "\r\n" +
-           "Server returned: " + body;
+           "Server returned: " + body.substr(0, Utf8BytesPrefix(body, kQuotedBodyBytes));
 }
 
 }  // namespace plenko

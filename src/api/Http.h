@@ -2,15 +2,18 @@
 // empty text when the transfer failed.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace plenko {
 
+// Each wait on the connection may last 90 s, the whole transfer 180 s.
 std::string HttpGet(const std::string& url);
 
-// The same with its own wait limit in seconds (connect and low-speed); sign-out uses a short
-// one so that the window thread never freezes on an unreachable server.
-std::string HttpGetWithTimeout(const std::string& url, long waitSeconds);
+// The same with its own limits in seconds: waitSeconds for each wait (connect and low speed),
+// transferSeconds for the whole transfer. Sign-out uses short ones so that the window thread
+// never freezes on an unreachable or trickling server.
+std::string HttpGetWithTimeout(const std::string& url, long waitSeconds, long transferSeconds);
 
 // While one of these lives, every transfer in flight fails at its next progress callback and
 // new ones fail at once; sign-out and exit hold one while they join the workers.
@@ -24,6 +27,8 @@ public:
 
 // Test-only: trust this PEM file instead of the system's roots (empty restores the roots).
 void SetHttpCaFileForTesting(const std::string& pemPath);
+// Test-only: the whole-transfer limit of HttpGet (zero restores 180 s).
+void SetHttpTransferLimitForTesting(std::chrono::milliseconds limit);
 
 // The body as HttpGet returns it: each line (ending at LF, a CR before the LF belonging to the
 // line end) followed by CR LF; an empty body stays empty.
@@ -33,7 +38,7 @@ std::string JoinLinesCrLf(const std::string& body);
 void Trace(const std::string& message, const std::string& detail);
 
 // Three CR LF joined lines: message, "Request get: " + url with the password and session values
-// masked, "Server returned: " + body.
+// masked, "Server returned: " + at most the first 1,024 bytes of body, cut on a UTF-8 boundary.
 std::string FailureText(const std::string& message, const std::string& url,
                         const std::string& body);
 

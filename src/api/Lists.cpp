@@ -8,6 +8,7 @@
 #include "Http.h"
 #include "JsonRead.h"
 #include "RequestUrls.h"
+#include "Utf8Cut.h"
 #include "i18n/StringsUnit.h"
 
 namespace plenko {
@@ -38,6 +39,27 @@ std::string ResolvePage(const std::string& request, const PageRecord& pager) {
     if (page == "first" || page == "f") return std::string();
     const auto number = ParseDecimalInt32(page);
     return number ? std::to_string(*number) : std::string();
+}
+
+// What a grid cell or popup row can show of a title; a longer one only costs the window thread.
+constexpr size_t kMaxTitleCharacters = 256;
+
+// Cuts the "name" and "title" of each item of the list that the windows show.
+void CutTitles(Json& data, BrowseType type) {
+    const auto items = data.find(BrowseTypeListNames[type]);
+    if (items == data.end() || !items->is_array()) return;
+    for (Json& item : *items) {
+        if (!item.is_object()) continue;
+        for (const char* member : {"name", "title"}) {
+            const auto text = item.find(member);
+            if (text == item.end() || !text->is_string()) continue;
+            auto& value = text->get_ref<std::string&>();
+            const size_t keep = Utf8CharactersPrefix(value, kMaxTitleCharacters);
+            if (keep == value.size()) continue;
+            value.resize(keep);
+            value.shrink_to_fit();
+        }
+    }
 }
 
 void DataFailure(TDataResult& result) {
@@ -88,6 +110,7 @@ bool ReadReply(const std::string& body, TDataResult& result, PageRecord& pager) 
         pager.RecTotal = ReadInt(*pagerObject, "recTotal", 0);
     }
 
+    CutTitles(reply, result.Type);
     result.Pager = pager;
     PageRecords[result.Type][result.SubType] = std::move(pager);
     result.Data = std::make_unique<Json>(std::move(reply));

@@ -15,7 +15,8 @@ namespace {
 
 using StringsUnit::TextId;
 
-constexpr long kLogoutWaitSeconds = 5;
+// Each wait and the whole sign-out request: it runs on the window thread.
+constexpr long kLogoutSeconds = 5;
 
 // Last resort for an exception from building the message itself (out of memory).
 void SetFailure(HandleResult& result, TextId message, const std::string& url,
@@ -105,8 +106,10 @@ void Login(HandleResult& result) {
 void Logout(HandleResult& result) {
     Trace("BEGIN: Logout", "`");
     try {
-        // Runs on the window thread: a short wait keeps an unreachable server from freezing it.
-        HttpGetWithTimeout(GetAPI({{"module", "user"}, {"method", "logout"}}), kLogoutWaitSeconds);
+        // Runs on the window thread: short limits keep an unreachable or trickling server from
+        // freezing it.
+        HttpGetWithTimeout(GetAPI({{"module", "user"}, {"method", "logout"}}), kLogoutSeconds,
+                           kLogoutSeconds);
     } catch (...) {
         // Signing out always proceeds, whatever happened to the request.
     }

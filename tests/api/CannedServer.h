@@ -1,5 +1,5 @@
 // A tiny loopback HTTP server whose replies a test writes itself, for replies the stand-in
-// has no switch for (an empty sign-in object, odd pagers).
+// has no switch for (an empty sign-in object, odd pagers, a reply that trickles).
 #pragma once
 
 #include <arpa/inet.h>
@@ -8,7 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -27,16 +30,32 @@ public:
                 std::lock_guard<std::mutex> lock(mutex_);
                 log_.push_back(req.target);
             }
-            res.set_content(reply_(req), "application/json");
+            auto body = std::make_shared<std::string>(reply_(req));
+            const long long pace = tricklePaceMs_.load();
+            if (pace <= 0 || body->empty()) {
+                res.set_content(*body, "application/json");
+                return;
+            }
+            res.set_content_provider(
+                body->size(), "application/json",
+                [this, body, pace](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset > 0 && !Pause(pace)) return false;
+                    return sink.write(body->data() + offset, 1);
+                });
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
     ~CannedServer() {
+        stopping_ = true;  // ends a trickle within one pause step
         server_.stop();
         thread_.join();
     }
+
+    // From now on each reply goes out one byte per pace: data keeps coming, so no per-wait limit
+    // of the client ever ends the transfer.
+    void Trickle(std::chrono::milliseconds pace) { tricklePaceMs_ = pace.count(); }
 
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
     std::vector<std::string> Log() const {
@@ -45,7 +64,19 @@ public:
     }
 
 private:
+    // Waits ms milliseconds unless the server stops first; false when it stopped.
+    bool Pause(long long ms) const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            if (stopping_) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return !stopping_;
+    }
+
     Reply reply_;
+    std::atomic<long long> tricklePaceMs_{0};
+    std::atomic<bool> stopping_{false};
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;

@@ -1,11 +1,23 @@
 #include <gtest/gtest.h>
 
+#include "ApiTestFixture.h"
+#include "CannedServer.h"
 #include "api/ApiState.h"
 #include "api/Http.h"
 #include "api/RequestUrls.h"
+#include "api/SignIn.h"
 
 namespace plenko {
 namespace {
+
+std::string Repeat(const std::string& unit, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += unit;
+    return text;
+}
+
+const std::string kThree = "\xE6\x96\xB0";     // a CJK character, three bytes
+const std::string kFour = "\xF0\x9F\x98\x80";  // an emoji, four bytes
 
 class FailureTextTest : public ::testing::Test {
 protected:
@@ -62,6 +74,32 @@ TEST_F(FailureTextTest, MasksPasswordAndSessionValuesOnly) {
     }
 }
 
+TEST_F(FailureTextTest, QuotesAtMostTheFirst1024BytesOfTheBody) {
+    struct Case {
+        const char* name;
+        std::string body;
+        size_t quoted;  // bytes of the body that the text shows
+    };
+    const std::vector<Case> cases = {
+        {"short body", "<html>\r\n", 8},
+        {"exactly 1024", std::string(1024, 'a'), 1024},
+        {"ascii", std::string(5000, 'a'), 1024},
+        // 1024 = 341 * 3 + 1: the 342nd character would be split, so it is left out whole.
+        {"three-byte characters", Repeat(kThree, 600), 1023},
+        {"two-byte character ending at the cut", std::string(1022, 'a') + Repeat("\xC3\xA9", 9),
+         1024},
+        {"four-byte character across the cut", std::string(1021, 'a') + Repeat(kFour, 3), 1021},
+        // Bytes that are no UTF-8 (a page in another encoding) are not a sequence to keep.
+        {"stray continuation bytes", std::string(2000, '\x80'), 1024},
+        {"latin-1 text", Repeat("caf\xE9 ", 400), 1024},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FailureText("m", "u", c.body),
+                  "m\r\nRequest get: u\r\nServer returned: " + c.body.substr(0, c.quoted))
+            << c.name;
+    }
+}
+
 TEST_F(FailureTextTest, NeitherDigestNorSessionOfARealSignInUrlShows) {
     User.Url = "http://pm";
     User.Account = "zoe";
@@ -74,6 +112,23 @@ TEST_F(FailureTextTest, NeitherDigestNorSessionOfARealSignInUrlShows) {
         EXPECT_EQ(text.find("secret-sid"), std::string::npos) << text;
         EXPECT_NE(text.find("account=zoe"), std::string::npos) << text;
     }
+}
+
+// A web page of a megabyte where the discovery reply should be, as a wrong address gives.
+class FailureTextReplyTest : public apitest::ApiTest {};
+
+TEST_F(FailureTextReplyTest, LargePageInPlaceOfTheDiscoveryReplyIsQuotedByItsStart) {
+    const std::string page = "<html>" + Repeat(kThree, 400000);
+    apitest::CannedServer server([&](const httplib::Request&) { return page; });
+    User.Url = server.BaseUrl();
+    HandleResult result{false, ""};
+    GetConfig(result);
+    EXPECT_FALSE(result.Success);
+    const auto lines = apitest::Lines(result.Message);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], StringsUnit::Text(StringsUnit::TextId::rserrorcannotconnectplenko));
+    // 6 + 339 * 3 = 1023 bytes: the 340th character would cross the 1,024th byte.
+    EXPECT_EQ(lines[2], "Server returned: <html>" + Repeat(kThree, 339));
 }
 
 }  // namespace

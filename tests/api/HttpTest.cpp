@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,13 +24,21 @@
 #include <httplib.h>
 #pragma GCC diagnostic pop
 
+#include "CannedServer.h"
+#include "api/ApiState.h"
 #include "api/Http.h"
+#include "api/SignIn.h"
+#include "support/Certificates.h"
 #include "support/TempDir.h"
+
+extern char** environ;
 
 namespace plenko {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr size_t kBodyLimit = 16u * 1024u * 1024u;
 
 // A TCP socket bound to 127.0.0.1 on a port the system picks; fills in its address.
 int BindLoopback(sockaddr_in& address) {
@@ -97,8 +109,10 @@ private:
         } else if (req.path == "/slow") {
             for (int i = 0; i < 400 && !stopping_; ++i) std::this_thread::sleep_for(25ms);
             res.set_content("late", "text/plain");
+        } else if (req.path == "/largest") {
+            res.set_content(std::string(kBodyLimit, 'x'), "text/plain");
         } else if (req.path == "/huge") {
-            res.set_content(std::string(64u * 1024u * 1024u + 1u, 'x'), "text/plain");
+            res.set_content(std::string(kBodyLimit + 1u, 'x'), "text/plain");
         } else if (const auto it = canned.find(req.path); it != canned.end()) {
             res.status = it->second.first;
             res.set_content(it->second.second, "text/plain");
@@ -158,7 +172,8 @@ TEST_F(HttpTest, SendsHttp10WithOurUserAgentAndNoProxy) {
     EXPECT_EQ(seen[0].userAgent, "plenko-notifier/2.3.0");
 }
 
-TEST_F(HttpTest, OversizedBodyIsAFailedTransfer) {
+TEST_F(HttpTest, BodyLimitIsSixteenMebibytes) {
+    EXPECT_EQ(Get("/largest").size(), kBodyLimit + 2u);  // one line, and its CR LF
     EXPECT_EQ(Get("/huge"), "");
 }
 
@@ -188,7 +203,7 @@ TEST(HttpFailureTest, ClosedPortAndBadUrlsGiveEmptyText) {
     close(fd);
 
     EXPECT_EQ(HttpGet("http://127.0.0.1:" + std::to_string(port) + "/"), "");
-    EXPECT_EQ(HttpGetWithTimeout("http://127.0.0.1:" + std::to_string(port) + "/", 2), "");
+    EXPECT_EQ(HttpGetWithTimeout("http://127.0.0.1:" + std::to_string(port) + "/", 2, 2), "");
     EXPECT_EQ(HttpGet(""), "");
     EXPECT_EQ(HttpGet("ftp://127.0.0.1/"), "");
     EXPECT_EQ(HttpGet("file:///etc/hostname"), "");
@@ -209,7 +224,7 @@ TEST(HttpAbortTest, AbortScopeEndsATransferStillConnecting) {
     }
     const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
 
-    auto pending = std::async(std::launch::async, [&] { return HttpGetWithTimeout(url, 30); });
+    auto pending = std::async(std::launch::async, [&] { return HttpGetWithTimeout(url, 30, 30); });
     const bool stillWaiting = pending.wait_for(1500ms) == std::future_status::timeout;
     std::future_status status = std::future_status::ready;
     std::chrono::steady_clock::duration took{};
@@ -232,11 +247,111 @@ TEST(HttpAbortTest, AbortScopeEndsATransferStillConnecting) {
 TEST(HttpWaitTest, ShortWaitLimitEndsASilentServer) {
     LoopbackServer server{std::make_unique<httplib::Server>()};
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(HttpGetWithTimeout(server.Url("http", "/slow"), 1), "");
+    EXPECT_EQ(HttpGetWithTimeout(server.Url("http", "/slow"), 1, 30), "");
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, 900ms);
     EXPECT_LT(took, 5s);
 }
+
+// Replies that keep coming a byte at a time, faster than any per-wait limit would notice.
+class HttpTrickleTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetPlenkoAPIForTesting(); }
+    void TearDown() override {
+        SetHttpTransferLimitForTesting(0ms);
+        ResetPlenkoAPIForTesting();
+    }
+    // Valid JSON padded with blanks: at four bytes a second it would take minutes to arrive.
+    static std::string SlowReply(const httplib::Request&) { return "{}" + std::string(2000, ' '); }
+};
+
+TEST_F(HttpTrickleTest, WholeTransferLimitEndsAReplyThatTrickles) {
+    // Declared before the server, so that the server stops first if the transfer never ends.
+    std::future<std::string> pending;
+    apitest::CannedServer server(&SlowReply);
+    server.Trickle(250ms);
+    SetHttpTransferLimitForTesting(2s);
+
+    const auto start = std::chrono::steady_clock::now();
+    pending = std::async(std::launch::async, [&] { return HttpGet(server.BaseUrl() + "/"); });
+    ASSERT_EQ(pending.wait_for(10s), std::future_status::ready) << "still reading the trickle";
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(pending.get(), "") << "a cut transfer is a failed one";
+    EXPECT_GE(took, 1900ms);
+    EXPECT_LT(took, 5s);
+}
+
+TEST_F(HttpTrickleTest, SignOutGivesUpAfterFiveSeconds) {
+    std::future<void> pending;
+    apitest::CannedServer server(&SlowReply);
+    server.Trickle(250ms);
+    User.Url = server.BaseUrl();
+    ServerConfig = Json{{"requestType", "GET"}, {"sessionName", "sid"}, {"sessionID", "s1"}};
+
+    HandleResult result{false, ""};
+    const auto start = std::chrono::steady_clock::now();
+    pending = std::async(std::launch::async, [&] { Logout(result); });
+    ASSERT_EQ(pending.wait_for(10s), std::future_status::ready) << "sign-out still waiting";
+    const auto took = std::chrono::steady_clock::now() - start;
+    pending.get();
+    EXPECT_TRUE(result.Success);
+    EXPECT_EQ(server.Log().size(), 1u);
+    // The sign-out's own limit, not the one a test may set for the others.
+    EXPECT_GE(took, 4900ms);
+    EXPECT_LT(took, 8s);
+}
+
+// openssl s_server on a free loopback port, answering every request with its status page.
+class OpensslServer {
+public:
+    OpensslServer(const testsupport::CertPair& pair, std::vector<std::string> extra) {
+        sockaddr_in address;
+        const int fd = BindLoopback(address);
+        if (fd < 0) return;
+        port_ = ntohs(address.sin_port);
+        close(fd);
+
+        std::vector<std::string> args = {
+            "openssl", "s_server",    "-accept", "127.0.0.1:" + std::to_string(port_),
+            "-cert",   pair.certFile, "-key",    pair.keyFile,
+            "-www"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid_, "openssl", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+
+        // Ready once it takes connections; a bare connect and close does not upset it.
+        for (int i = 0; i < 100 && pid_ > 0 && !ready_; ++i) {
+            const int probe = socket(AF_INET, SOCK_STREAM, 0);
+            ready_ = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            close(probe);
+            if (!ready_) std::this_thread::sleep_for(50ms);
+        }
+    }
+    ~OpensslServer() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    OpensslServer(const OpensslServer&) = delete;
+    OpensslServer& operator=(const OpensslServer&) = delete;
+
+    bool Ready() const { return ready_; }
+    std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    int port_ = 0;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
 
 // Key pairs made at run time with the openssl tool, one per subject alternative name.
 class HttpsTest : public ::testing::Test {
@@ -260,6 +375,17 @@ protected:
 
     testsupport::TempDir dir{false};
 };
+
+TEST_F(HttpsTest, ServerThatRefusesUnknownProtocolNamesIsServed) {
+    // Such a front end ends the handshake on any protocol name it does not speak, "http/1.0"
+    // included; a client that names none is served.
+    const auto pair = testsupport::MakeSelfSignedCertificate(dir.Path().string());
+    OpensslServer server(pair, {"-alpn", "http/1.1"});
+    ASSERT_TRUE(server.Ready()) << "openssl s_server did not start";
+    SetHttpCaFileForTesting(pair.certFile);
+    const std::string body = HttpGet(server.Url());
+    EXPECT_NE(body.find("<HTML>"), std::string::npos) << body;
+}
 
 TEST_F(HttpsTest, CertificateChainAndHostNameAreVerified) {
     const std::string good = MakeCertificate(dir, "good", "IP:127.0.0.1,DNS:localhost");

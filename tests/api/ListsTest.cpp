@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <tuple>
 
 #include "ApiTestFixture.h"
@@ -13,6 +15,7 @@ using plenko::btTask;
 using plenko::PageRecord;
 using plenko::PageRecords;
 using StringsUnit::TextId;
+using namespace std::chrono_literals;
 
 auto Fields(const PageRecord& p) {
     return std::tie(p.Status, p.PageID, p.PageTotal, p.RecPerPage, p.RecTotal, p.PageCookie);
@@ -38,6 +41,13 @@ std::optional<std::string> Param(const std::string& target, const std::string& n
         at = target.find('&', at);
     }
     return std::nullopt;
+}
+
+std::string Repeat(const std::string& unit, size_t times) {
+    std::string text;
+    text.reserve(unit.size() * times);
+    for (size_t i = 0; i < times; ++i) text += unit;
+    return text;
 }
 
 class ListsTest : public apitest::ApiTest {};
@@ -201,6 +211,75 @@ TEST_F(ListsTest, LaterPageChangesOnlyThePageNumber) {
     EXPECT_EQ(Fields(result->Pager), Fields(expected));
     EXPECT_EQ(Fields(PageRecords[btTask][plenko::today]), Fields(expected));
     EXPECT_EQ((*result->Data)["tasks"][0]["id"], "41");
+}
+
+TEST_F(ListsTest, LongTitlesAreCutTo256Characters) {
+    std::string reply;
+    apitest::CannedServer server([&](const httplib::Request&) { return reply; });
+    UseServer(server.BaseUrl());
+
+    const std::string three = "\xE6\x96\xB0";     // a CJK character, three bytes
+    const std::string four = "\xF0\x9F\x98\x80";  // an emoji, four bytes
+    struct Case {
+        const char* name;
+        std::string title;
+        std::string kept;
+    };
+    const std::vector<Case> cases = {
+        {"ascii", std::string(300, 'a'), std::string(256, 'a')},
+        {"exactly 256 stays", std::string(256, 'b'), std::string(256, 'b')},
+        // 256 bytes would end inside the 86th character.
+        {"three-byte characters", Repeat(three, 300), Repeat(three, 256)},
+        {"four-byte characters", Repeat(four, 257), Repeat(four, 256)},
+        {"mixed at the cut", std::string(254, 'c') + three + four + "d",
+         std::string(254, 'c') + three + four},
+        // Twice in the reply, which stays within the body limit.
+        {"seven megabytes", std::string(7u << 20, 'x'), std::string(256, 'x')},
+    };
+    for (const Case& c : cases) {
+        PageRecords[btTask][plenko::today] = PageRecord();
+        const plenko::Json items =
+            plenko::Json::array({{{"id", "1"}, {"name", c.title}, {"status", "wait"}},
+                                 {{"id", "2"}, {"title", c.title}}});
+        reply = plenko::Json{{"tasks", items}, {"pager", plenko::Json::object()}}.dump();
+        const auto result = plenko::LoadDataList(btTask, plenko::today, "");
+        ASSERT_TRUE(result->Success) << c.name << ": " << result->Message;
+        const plenko::Json& tasks = (*result->Data)["tasks"];
+        EXPECT_EQ(tasks[0]["name"], c.kept) << c.name;
+        EXPECT_EQ(tasks[1]["title"], c.kept) << c.name;
+        EXPECT_EQ(tasks[0]["status"], "wait") << c.name;
+    }
+}
+
+TEST_F(ListsTest, ReplyThatTricklesFailsLikeALostConnection) {
+    struct LimitGuard {
+        LimitGuard() { plenko::SetHttpTransferLimitForTesting(2s); }
+        ~LimitGuard() { plenko::SetHttpTransferLimitForTesting(0ms); }
+    } limit;
+    // Declared before the server, so that the server stops first if the load never ends.
+    std::future<std::unique_ptr<plenko::TDataResult>> pending;
+    // A good reply, padded so that at four bytes a second it would take minutes.
+    apitest::CannedServer server([](const httplib::Request&) {
+        return R"({"tasks":[],"pager":{"pageTotal":1}})" + std::string(2000, ' ');
+    });
+    server.Trickle(250ms);
+    UseServer(server.BaseUrl());
+
+    pending = std::async(std::launch::async,
+                         [] { return plenko::LoadDataList(btTask, plenko::today, ""); });
+    ASSERT_EQ(pending.wait_for(10s), std::future_status::ready) << "the load never ends";
+    const auto result = pending.get();
+    EXPECT_FALSE(result->Success);
+    const auto lines = apitest::Lines(result->Message);
+    ASSERT_EQ(lines.size(), 3u) << result->Message;
+    EXPECT_EQ(lines[0], StringsUnit::Text(TextId::rserrorcannotconnect));
+    EXPECT_EQ(lines[2], "Server returned: ");
+    EXPECT_EQ(PageRecords[btTask][plenko::today].Status, "");
+
+    // The next try, once the server answers normally, reads the list.
+    server.Trickle(0ms);
+    const auto again = plenko::LoadDataList(btTask, plenko::today, "");
+    EXPECT_TRUE(again->Success) << again->Message;
 }
 
 TEST_F(ListsTest, ReplyWithoutTheListMemberSucceeds) {
