@@ -6,8 +6,10 @@
 #include <QUrl>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "AppWindows.h"
+#include "SignalBridge.h"
 #include "api/Http.h"
 #include "platform/Browser.h"
 #include "worker/TBackgroundWorker.h"
@@ -42,11 +44,20 @@ int Run(int& argc, char** argv) {
     });
 
     int status = 0;
+    SignalBridge stopSignals;
     {
         AppWindows windows;
         TLoginForm& login = windows.login;
         QObject::connect(&login, &TLoginForm::closed, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
+        // A shutdown, a kill or a closed terminal leaves as the menu's exit does: loads
+        // stopped, signed out, settings saved.
+        TMainForm& mainWindow = windows.main;
+        QObject::connect(&stopSignals, &SignalBridge::Received, &mainWindow,
+                         [&mainWindow](int signalNumber) {
+                             plenko::Trace("signal", std::to_string(signalNumber));
+                             mainWindow.ExitApp();
+                         });
 
         login.show();
         status = app.exec();

@@ -337,12 +337,17 @@ void TMainForm::OnExit() {
 }
 
 void TMainForm::ExitApp() {
+    // Asked twice (a signal while the close confirmation is open): the first one did it all.
+    if (exiting_) return;
     try {
         exiting_ = true;
         trayIconMain_->hide();
         StopLoads();
-        plenko::HandleResult ignored;
-        plenko::Logout(ignored);
+        // A signal may end the program before a sign-in or after a sign-out: nobody to sign out.
+        if (!notReady_) {
+            plenko::HandleResult ignored;
+            plenko::Logout(ignored);
+        }
         plenko::Trace("ExitApp", "关闭登录窗口");
         if (loginWindow_) loginWindow_->close();
         plenko::Trace("ExitApp", "关闭弹出窗口");
