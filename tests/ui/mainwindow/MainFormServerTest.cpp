@@ -9,50 +9,11 @@
 #include <QTest>
 
 #include "MainFormLook.h"
-#include "MainWindowFixture.h"
-#include "support/Standin.h"
+#include "ServerFixture.h"
 
 using namespace mainwindow_test;
 using plenko::BrowseType;
 using StringsUnit::TextId;
-
-class ServerTest : public MainWindowTest {
-protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        standin = std::make_unique<testsupport::Standin>();
-        SignIn();
-    }
-    void TearDown() override {
-        MainWindowTest::TearDown();
-        standin.reset();
-    }
-    void SignIn() {
-        plenko::User.Url = standin->BaseUrl();
-        plenko::User.Account = "demo";
-        plenko::User.PassMd5 = plenko::Md5Hex("demo123");
-        plenko::HandleResult result;
-        plenko::SignIn(result);
-        ASSERT_TRUE(result.Success) << result.Message;
-    }
-    // Runs the event loop until the running load has completed.
-    void WaitForLoad() {
-        QElapsedTimer clock;
-        clock.start();
-        while (main->IsLoading() && clock.elapsed() < 10000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        ASSERT_FALSE(main->IsLoading()) << "load did not complete";
-    }
-    std::string Message() const {
-        return main->findChild<QPlainTextEdit*>("MemoMessager")->toPlainText().toStdString();
-    }
-    bool MessageShown() const {
-        return main->findChild<QWidget*>("PanelMessage")->isVisibleTo(main.get());
-    }
-
-    std::unique_ptr<testsupport::Standin> standin;
-};
 
 TEST_F(ServerTest, FirstShowLoadsCurrentTabThenOthersOnePerTick) {
     main->show();

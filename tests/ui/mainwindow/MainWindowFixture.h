@@ -1,12 +1,15 @@
 // Shared set-up of the main window and popup tests: a fresh folder, a fake clock, a recorder
 // for opened web addresses, a fixed screen, and the five-window wiring of the app (the login
-// window is a plain widget here).
+// window is a plain widget here), and pointer input through the window system.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QTableWidget>
+#include <QTest>
+#include <QWindow>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +29,25 @@
 namespace mainwindow_test {
 
 constexpr double kStart = 46000.5;  // a day count in 2025, noon
+
+// The pointer as the window system delivers it. On the offscreen platform a cursor move
+// becomes the window's enter or leave and a mouse move, as on a desktop, so widgets get their
+// enter and leave; clicks go to the window at a point and reach whatever widget lies there,
+// so a covered or misplaced widget misses them.
+inline QPoint InWindow(const QWidget* widget, QPoint at) {
+    return widget->window()->mapFromGlobal(widget->mapToGlobal(at));
+}
+inline void MovePointerTo(QWidget* widget, QPoint at) {
+    QCursor::setPos(widget->mapToGlobal(at));
+    QApplication::processEvents();
+}
+inline void ClickAt(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    MovePointerTo(widget, at);
+    QTest::mouseClick(widget->window()->windowHandle(), button, {}, InWindow(widget, at));
+}
+inline void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
+    ClickAt(widget, widget->rect().center(), button);
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:

@@ -1,0 +1,59 @@
+// Main window tests whose loads go through the worker to the stand-in server, signed in as
+// "demo".
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "MainWindowFixture.h"
+#include "support/Standin.h"
+
+namespace mainwindow_test {
+
+class ServerTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        standin = std::make_unique<testsupport::Standin>();
+        SignIn();
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        standin.reset();
+    }
+    void SignIn() {
+        plenko::User.Url = standin->BaseUrl();
+        plenko::User.Account = "demo";
+        plenko::User.PassMd5 = plenko::Md5Hex("demo123");
+        plenko::HandleResult result;
+        plenko::SignIn(result);
+        ASSERT_TRUE(result.Success) << result.Message;
+    }
+    // Shows the main window as a sign-in does, mapped, and waits for its first load.
+    void ShowSignedIn() {
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        WaitForLoad();
+    }
+    // Runs the event loop until the running load has completed.
+    void WaitForLoad() {
+        QElapsedTimer clock;
+        clock.start();
+        while (main->IsLoading() && clock.elapsed() < 10000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_FALSE(main->IsLoading()) << "load did not complete";
+    }
+    std::string Message() const {
+        return main->findChild<QPlainTextEdit*>("MemoMessager")->toPlainText().toStdString();
+    }
+    bool MessageShown() const {
+        return main->findChild<QWidget*>("PanelMessage")->isVisibleTo(main.get());
+    }
+
+    std::unique_ptr<testsupport::Standin> standin;
+};
+
+}  // namespace mainwindow_test
