@@ -18,10 +18,24 @@ void ClickableLabel::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void ClickableLabel::enterEvent(QEnterEvent* event) {
     QLabel::enterEvent(event);
-    if (isEnabled()) emit mouseEntered();
+    if (!isEnabled() || hovered_) return;
+    hovered_ = true;
+    emit mouseEntered();
 }
 
 void ClickableLabel::leaveEvent(QEvent* event) {
     QLabel::leaveEvent(event);
-    if (isEnabled()) emit mouseLeft();
+    EndHover();
+}
+
+// Disabled under the pointer, a label gets no leave that it would act on: end the hover now.
+void ClickableLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) EndHover();
+}
+
+void ClickableLabel::EndHover() {
+    if (!hovered_) return;
+    hovered_ = false;
+    emit mouseLeft();
 }

@@ -1,5 +1,6 @@
 // A label used as a tab, link or button: reports clicks, double clicks, right clicks and the
-// mouse entering and leaving. Disabled labels report nothing.
+// mouse entering and leaving. Disabled labels report no clicks and no entering; a hovered label
+// that is disabled or left reports leaving, so its normal look always comes back.
 #pragma once
 
 #include <QLabel>
@@ -21,4 +22,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void EndHover();
+
+    bool hovered_ = false;  // mouseEntered reported, mouseLeft not yet
 };

@@ -108,6 +108,34 @@ TEST_F(MainWindowTest, PagerShowsRangeAndEnablesLinks) {
     }
 }
 
+TEST_F(MainWindowTest, PagerLinkDisabledUnderThePointerLosesItsHoverColour) {
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    // The first show starts a load, which the unreachable server ends at once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->IsLoading(); }, 10000));
+    ClickableLabel* next = Label("LabelPagerTodoNext");
+    auto show = [&](int page) {
+        auto result = MakeResult(plenko::btTodo, Items({1}), Page(page, 3, 20, 45), page == 1);
+        main->ShowTabData(result.get(), plenko::btTodo);
+    };
+
+    show(2);
+    MovePointerTo(next, next->rect().center());
+    ASSERT_EQ(look::TextColour(next), look::kHeaderBlue);
+    show(3);  // the last page: "next" goes disabled with the pointer still on it
+    ASSERT_FALSE(next->isEnabled());
+    EXPECT_EQ(look::TextColour(next), look::kHoverBlue);
+    MovePointerTo(Find<QLabel>("LabelPagerTodoInfo"), QPoint(2, 2));
+    show(1);
+    ASSERT_TRUE(next->isEnabled());
+    EXPECT_EQ(look::TextColour(next), look::kHoverBlue);
+
+    MovePointerTo(next, next->rect().center());
+    EXPECT_EQ(look::TextColour(next), look::kHeaderBlue);
+    MovePointerTo(Find<QLabel>("LabelPagerTodoInfo"), QPoint(2, 2));
+    EXPECT_EQ(look::TextColour(next), look::kHoverBlue);
+}
+
 TEST_F(MainWindowTest, PagerStartsEmptyWithOnlyPreviousDisabled) {
     EXPECT_TRUE(Find<QLabel>("LabelPagerTodoInfo")->text().isEmpty());
     EXPECT_FALSE(Label("LabelPagerTodoPrev")->isEnabled());
