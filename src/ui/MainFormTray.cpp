@@ -321,6 +321,7 @@ void TMainForm::LabelPopupMenuBtnLogoutClick() {
         }
         notReady_ = true;
         trayIconMain_->hide();
+        if (popWindow_) popWindow_->Dismiss();
         minimisedToTray_ = false;
         hide();
         if (loginWindow_) {

@@ -8,6 +8,7 @@
 #include "ClickableLabel.h"
 #include "MainFormLook.h"
 #include "MainFormTiming.h"
+#include "MainFormUnit.h"
 #include "NotifyingTimer.h"
 #include "ScreenInfo.h"
 #include "api/PlenkoAPIUnit.h"
@@ -180,8 +181,21 @@ void TPopWindow::HideWindow() {
     plenko::Trace("PopWindow hided and close.", "");
 }
 
+void TPopWindow::Dismiss() {
+    timer1_->stop();
+    HideWindow();
+}
+
 void TPopWindow::closeEvent(QCloseEvent* event) {
+    Dismiss();
     event->accept();  // a plain hide; the window lives until the program ends
+}
+
+// Rows and the title act for the signed-in user; after a sign-out they would reuse a dead
+// session or bring back a main window nobody is signed in to.
+TMainForm* TPopWindow::SignedInMainWindow() const {
+    auto* main = qobject_cast<TMainForm*>(MainWindow);
+    return main && !main->NotReady() ? main : nullptr;
 }
 
 void TPopWindow::SpeedButton1Click() {
@@ -190,12 +204,10 @@ void TPopWindow::SpeedButton1Click() {
 
 void TPopWindow::Label1lClick() {
     try {
-        if (MainWindow) {
-            MainWindow->setWindowState(MainWindow->windowState() & ~Qt::WindowMinimized);
-            MainWindow->show();
-            MainWindow->raise();
-            MainWindow->activateWindow();
-        }
+        TMainForm* main = SignedInMainWindow();
+        if (!main) return;
+        // The main window's own restore: it also cancels a hide to the tray still pending.
+        main->MenuItemOpenClick();
         HideWindow();
     } catch (const std::exception& error) {
         plenko::Trace("Label1lClick", error.what());
@@ -212,7 +224,7 @@ void TPopWindow::Label1MouseLeave() {
 void TPopWindow::StringGridDataListClick() {
     try {
         QTableWidget* grid = ui->StringGridDataList;
-        if (grid->rowCount() == 0) return;
+        if (grid->rowCount() == 0 || !SignedInMainWindow()) return;
         int row = -1;
         for (const QModelIndex& index : grid->selectionModel()->selectedRows()) {
             row = std::max(row, index.row());

@@ -8,6 +8,7 @@
 #include "i18n/LocalizedForms.h"
 
 class NotifyingTimer;
+class TMainForm;
 
 namespace Ui {
 class TPopWindow;
@@ -27,6 +28,9 @@ public:
 
     void ShowDataList();
     void HideWindow();
+    // Hides at once and stops the timer: sign-out and exit end the showing, with nothing left
+    // to tick or to click.
+    void Dismiss();
 
     // Read-outs for tests.
     plenko::BrowseType ShownKind() const { return shownKind_; }
@@ -53,6 +57,8 @@ private:
     void FormCreate();
     void FormShow();
     void SetOpacity(int opacity);
+    // The main window while someone is signed in to it, else null.
+    TMainForm* SignedInMainWindow() const;
 
     Ui::TPopWindow* ui;
     NotifyingTimer* timer1_ = nullptr;

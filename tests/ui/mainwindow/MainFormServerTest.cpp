@@ -4,11 +4,15 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSystemTrayIcon>
+#include <QTableWidget>
 #include <QTest>
 
 #include "MainFormLook.h"
+#include "NotifyingTimer.h"
 #include "ServerFixture.h"
 
 using namespace mainwindow_test;
@@ -192,4 +196,82 @@ TEST_F(ServerTest, LanguageSwitchChecksItemStoresCodeAndReloads) {
     EXPECT_TRUE(main->IsLoading());
     EXPECT_EQ(main->LastLoadTime(plenko::btStory), 0);  // every tab due again
     WaitForLoad();
+}
+
+namespace {
+
+// Picks an item of the tray menu the way a user does: the menu open, a click on the item.
+void ChooseFromTrayMenu(TMainForm& main, const char* item) {
+    QMenu* menu = main.findChild<QSystemTrayIcon*>("TrayIconMain")->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(QPoint(600, 300));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    auto* action = main.findChild<QAction*>(item);
+    ASSERT_NE(action, nullptr) << item;
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {},
+                      menu->actionGeometry(action).center());
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+class PopupAfterSignOutTest : public ServerTest {
+protected:
+    // Signed in, bugs seen once, the window in the tray, two new bugs: the popup slides up.
+    void PopUpTwoNewBugs() {
+        ShowSignedIn();
+        Click(Label("LabelTab3"));
+        WaitForLoad();
+        plenko::User.CloseOption = 2;
+        main->close();
+        ASSERT_TRUE(main->MinimisedToTray());
+        standin->Control("add-items?kind=bug&count=2");
+        main->LoadTabData(plenko::btBug, "", true);
+        WaitForLoad();
+        ASSERT_TRUE(pop->isVisible());
+        ASSERT_TRUE(pop->Timer1()->Enabled());
+    }
+};
+
+TEST_F(PopupAfterSignOutTest, SignOutAndExitHidePopupAndStopItsTimer) {
+    struct Case {
+        const char* item;
+        bool loginShown;
+    };
+    for (const Case& c : {Case{"MenuItemLogout", true}, Case{"MenuItemExit", false}}) {
+        SCOPED_TRACE(c.item);
+        SignIn();
+        PopUpTwoNewBugs();
+        ChooseFromTrayMenu(*main, c.item);
+        EXPECT_EQ(login->isVisible(), c.loginShown);
+        EXPECT_FALSE(pop->isVisible());
+        EXPECT_FALSE(pop->Timer1()->Enabled());
+        EXPECT_EQ(pop->y(), 800);  // below the screen, ready to slide up next time
+    }
+}
+
+TEST_F(PopupAfterSignOutTest, PopupClicksDoNothingWhileSignedOut) {
+    PopUpTwoNewBugs();
+    ChooseFromTrayMenu(*main, "MenuItemLogout");
+    ASSERT_TRUE(login->isVisible());
+    // Whatever brought it back, a popup still on screen belongs to no one now.
+    pop->show();
+    ASSERT_TRUE(pop->isVisible());
+    standin->ClearLog();
+
+    auto* grid = pop->findChild<QTableWidget*>("StringGridDataList");
+    ASSERT_EQ(grid->rowCount(), 2);
+    ClickAt(grid->viewport(), grid->visualItemRect(grid->item(0, 1)).center());
+    EXPECT_TRUE(opened.empty());
+
+    Click(pop->findChild<QLabel*>("Label1"));
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(main->NotReady());
+    for (int tick = 0; tick < 3; ++tick) {
+        Advance(2);
+        main->TimerAutoSyncTimer();
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(main->IsLoading());
+    EXPECT_THAT(standin->RequestLog(), testing::IsEmpty());
 }

@@ -33,6 +33,11 @@ protected:
         pop->show();
         pop->NewItemsResult = nullptr;  // the main window frees it right after the show
     }
+    // The popup acts only for a signed-in user: the main window's first show after a sign-in.
+    void SignedIn() {
+        main->show();
+        ASSERT_FALSE(main->NotReady());
+    }
     void Tick(int times = 1) {
         for (int i = 0; i < times; ++i) {
             Advance(0.08);
@@ -138,6 +143,7 @@ TEST_F(PopWindowTest, ShowWhileShownChangesNothing) {
 }
 
 TEST_F(PopWindowTest, RowClickOpensItemOfShownKindAfterResultIsGone) {
+    SignedIn();
     ShowWith(plenko::btBug, NewItems(3, 900));
     main->ShowTabData(MakeResult(plenko::btTask, Items({1})).get(), plenko::btTask);
     QTableWidget* grid = Grid();
@@ -150,6 +156,7 @@ TEST_F(PopWindowTest, RowClickOpensItemOfShownKindAfterResultIsGone) {
 }
 
 TEST_F(PopWindowTest, TitleClickRestoresMainWindowAndCloseButtonHides) {
+    SignedIn();
     main->setWindowState(Qt::WindowMinimized);
     ASSERT_TRUE(main->IsMinimisedState());
     ShowWith(plenko::btTodo, NewItems(1, 1));
