@@ -3,7 +3,6 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QProxyStyle>
 #include <algorithm>
@@ -196,6 +195,8 @@ void TLoginForm::FormShow() {
         RefreshPlaceholders();
         setWindowTitle(FromStd(TitleText()));
     }
+    // Captions may have been translated while the window was hidden, by a switch made anywhere.
+    FitTextsToCaptions();
     CheckLanguageItem(CurrentLanguage());
     // Leaving the task bar has no Qt flag for a normal window on X11; nothing more to do.
 }
@@ -299,6 +300,7 @@ void TLoginForm::BitBtnLoginClick() {
 }
 
 void TLoginForm::StartSignIn(bool fromButton) {
+    busyCaption_ = fromButton;
     if (fromButton) ui->BitBtnLogin->setText(FromStd(StringsUnit::Text(TextId::rsloging)));
     // The automatic sign-in keeps the caption but must not let a click start a second one.
     ui->BitBtnLogin->setEnabled(false);
@@ -338,6 +340,7 @@ void TLoginForm::Logining(std::any&, worker::TRunWorkerCompletedEventArgs& resul
 void TLoginForm::LoginCompleted(const worker::TRunWorkerCompletedEventArgs& result) {
     plenko::Trace("BEGIN: LoginCompleted", "");
     signInRunning_ = false;
+    busyCaption_ = false;
     ui->BitBtnLogin->setText(FromStd(StringsUnit::Text(TextId::rslogin)));
     ui->BitBtnLogin->setEnabled(true);
     if (pendingLang_) {
@@ -411,6 +414,8 @@ void TLoginForm::LanguageChanged(const std::string& code) {
         TLocalizedForm::LanguageChanged(code);
     CheckLanguageItem(code);
     setWindowTitle(FromStd(TitleText()));
+    // The layout's translation put the idle caption back on the busy button.
+    if (busyCaption_) ui->BitBtnLogin->setText(FromStd(StringsUnit::Text(TextId::rsloging)));
     RefreshPlaceholders();
     FitTextsToCaptions();
     if (!signInRunning_) plenko::User.Lang = code;
@@ -497,10 +502,8 @@ bool TLoginForm::Unfilled(const QLineEdit* edit) const {
 bool TLoginForm::eventFilter(QObject* watched, QEvent* event) {
     const bool focusIn = event->type() == QEvent::FocusIn;
     if (!focusIn && event->type() != QEvent::FocusOut) return QWidget::eventFilter(watched, event);
-    // Menus and other windows taking the focus for a while are no entering or leaving.
-    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
-        return QWidget::eventFilter(watched, event);
+    // Whatever moved the focus (the window's activation, Tab, the mouse, a menu, a call), the
+    // field is entered or left: typing after the window came up must not keep the placeholder.
     try {
         if (watched == ui->EditPassword) {
             focusIn ? EditPasswordEnter() : EditPasswordExit();

@@ -111,6 +111,7 @@ private:
     QWidget* mainWindow_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;
     bool signInRunning_ = false;
+    bool busyCaption_ = false;  // the button shows the busy caption of a sign-in it started
     bool formClosed_ = false;
     std::optional<std::string> pendingLang_;
     // The placeholder each edit showed last, so a language switch can replace a stale one.

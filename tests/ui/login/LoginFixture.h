@@ -7,7 +7,9 @@
 
 #include <QtTest/QtTest>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,10 +23,16 @@
 #include "support/TempDir.h"
 #include "worker/TBackgroundWorker.h"
 
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace logintest {
 
+// From the fixtures folder's absolute path: __FILE__ is relative when ccache rewrites paths.
 inline std::filesystem::path SourceRoot() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+    return std::filesystem::path(PLENKO_TEST_FIXTURES).parent_path().parent_path();
 }
 
 inline QString Q(StringsUnit::TextId id) {
@@ -69,6 +77,54 @@ protected:
     testsupport::TempDir dir;
     std::vector<std::string> opened;
     std::vector<std::unique_ptr<QWidget>> windows;
+};
+
+// Real input: the window system activates a window, and keys go to whatever has the focus in
+// the active window (the QWindow overloads), never to a widget of the test's choosing.
+inline bool Activate(QWidget* window) {
+    window->windowHandle()->requestActivate();
+    return QTest::qWaitForWindowActive(window);
+}
+
+inline void TypeKeys(QWidget* window, const std::string& ascii) {
+    for (char key : ascii) QTest::keyClick(window->windowHandle(), key);
+}
+
+inline void PressTab(QWidget* window, bool backwards = false) {
+    QTest::keyClick(window->windowHandle(), Qt::Key_Tab,
+                    backwards ? Qt::ShiftModifier : Qt::NoModifier);
+}
+
+inline void ClickAt(QWidget* widget) {
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(window, widget->rect().center()));
+}
+
+inline QString FocusName() {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QStringLiteral("<none>");
+}
+
+// Why each watched widget last gained the focus.
+class FocusReasons : public QObject {
+public:
+    void Watch(QWidget* widget) { widget->installEventFilter(this); }
+    std::optional<Qt::FocusReason> LastIn(const QObject* widget) const {
+        const auto found = reasons_.find(widget);
+        if (found == reasons_.end()) return std::nullopt;
+        return found->second;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn)
+            reasons_[watched] = static_cast<QFocusEvent*>(event)->reason();
+        return false;
+    }
+
+private:
+    std::map<const QObject*, Qt::FocusReason> reasons_;
 };
 
 // The settings file as a remembered sign-in leaves it, with the digest in its legacy plain

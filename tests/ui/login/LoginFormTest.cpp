@@ -51,11 +51,6 @@ protected:
         return QTest::qWaitFor([this] { return !login->SignInRunning(); }, 15000);
     }
 
-    static void Focus(QWidget* edit, QEvent::Type type) {
-        QFocusEvent event(type, Qt::MouseFocusReason);
-        QApplication::sendEvent(edit, &event);
-    }
-
     TLoginForm* login = nullptr;
     QWidget* mainWindow = nullptr;
 };
@@ -76,28 +71,95 @@ TEST_F(LoginWindowTest, FirstShowPutsPlaceholdersAndTitle) {
     EXPECT_FALSE(login->windowFlags() & Qt::WindowMaximizeButtonHint);
 }
 
-TEST_F(LoginWindowTest, PlaceholdersFollowFocusAndColour) {
+TEST_F(LoginWindowTest, PlaceholdersFollowRealFocusAndColour) {
     ShowLogin();
+    FocusReasons reasons;
     QLineEdit* user = Edit("EditUsername");
     QLineEdit* pass = Edit("EditPassword");
+    reasons.Watch(user);
     EXPECT_EQ(user->palette().color(QPalette::Text), QColor(0x80, 0x80, 0x80));
 
-    Focus(user, QEvent::FocusIn);
-    EXPECT_EQ(user->text(), "");
-    QTest::keyClicks(user, "demo");
-    EXPECT_EQ(user->palette().color(QPalette::Text), QColor(Qt::black));
-    Focus(user, QEvent::FocusOut);
+    // The window system's activation hands the first field the focus: that is entering it.
+    ASSERT_TRUE(Activate(login));
+    ASSERT_EQ(FocusName(), "EditUsername");
+    EXPECT_EQ(reasons.LastIn(user), Qt::ActiveWindowFocusReason);
+    TypeKeys(login, "demo");
     EXPECT_EQ(user->text(), "demo");
+    EXPECT_EQ(user->palette().color(QPalette::Text), QColor(Qt::black));
 
-    Focus(pass, QEvent::FocusIn);
+    PressTab(login);
+    ASSERT_EQ(FocusName(), "EditPassword");
+    EXPECT_EQ(user->text(), "demo");
     EXPECT_EQ(pass->text(), "");
-    Focus(pass, QEvent::FocusOut);
+    PressTab(login);
     EXPECT_EQ(pass->text(), "密码");
     EXPECT_EQ(pass->echoMode(), QLineEdit::Normal);
-    Focus(pass, QEvent::FocusIn);
+    PressTab(login, true);
     EXPECT_EQ(pass->text(), "");
     EXPECT_EQ(pass->echoMode(), QLineEdit::Password);
+    TypeKeys(login, "pw");
+    EXPECT_EQ(login->LoginPassMd5, plenko::Md5Hex("pw"));
 }
+
+// One way of moving the focus into a field and out of it again, as the user does it.
+struct FocusWay {
+    const char* name;
+    const char* field;
+    void (*enter)(TLoginForm* login, QWidget* other);
+    void (*leave)(TLoginForm* login, QWidget* other);
+};
+
+class LoginFocusWayTest : public LoginWindowTest, public ::testing::WithParamInterface<FocusWay> {};
+
+TEST_P(LoginFocusWayTest, EnteringClearsThePlaceholderAndLeavingPutsItBack) {
+    const FocusWay& way = GetParam();
+    ShowLogin();
+    auto* other = Make<QWidget>();
+    other->show();
+    ASSERT_TRUE(Activate(login));
+    QLineEdit* field = Edit(way.field);
+    const QString hint = HintOf(way.field);
+    if (QApplication::focusWidget() == field) way.leave(login, other);
+    ASSERT_NE(FocusName(), way.field);
+    ASSERT_EQ(field->text(), hint);
+
+    way.enter(login, other);
+    ASSERT_EQ(FocusName(), way.field);
+    EXPECT_EQ(field->text(), "");
+    way.leave(login, other);
+    EXPECT_NE(FocusName(), way.field);
+    EXPECT_EQ(field->text(), hint);
+
+    way.enter(login, other);
+    TypeKeys(login, "demo");
+    EXPECT_EQ(field->text(), "demo");
+    way.leave(login, other);
+    EXPECT_EQ(field->text(), "demo");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LoginFocusWayTest,
+    ::testing::Values(FocusWay{"WindowActivation", "EditUsername",
+                               [](TLoginForm* login, QWidget*) { ASSERT_TRUE(Activate(login)); },
+                               [](TLoginForm*, QWidget* other) { ASSERT_TRUE(Activate(other)); }},
+                      FocusWay{"TabKey", "EditPassword",
+                               [](TLoginForm* login, QWidget*) { PressTab(login); },
+                               [](TLoginForm* login, QWidget*) { PressTab(login, true); }},
+                      FocusWay{"MouseClick", "EditAddress",
+                               [](TLoginForm* login, QWidget*) {
+                                   ClickAt(login->findChild<QWidget*>("EditAddress"));
+                               },
+                               [](TLoginForm* login, QWidget*) {
+                                   ClickAt(login->findChild<QWidget*>("EditUsername"));
+                               }},
+                      FocusWay{"Call", "EditPassword",
+                               [](TLoginForm* login, QWidget*) {
+                                   login->findChild<QWidget*>("EditPassword")->setFocus();
+                               },
+                               [](TLoginForm* login, QWidget*) {
+                                   login->findChild<QWidget*>("BitBtnLogin")->setFocus();
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct InputCase {
     const char* name;
@@ -371,6 +433,10 @@ TEST_F(LoginWindowTest, LanguageSwitchDuringSignInReachesUserWhenItEnds) {
     Find<QAction>("MenuItemLangZHTW")->trigger();
     // The window itself follows at once; User and the other hooks wait for the worker.
     EXPECT_EQ(login->windowTitle(), Q(TextId::rsappname) + " 2.3");
+    // The busy button says so in the new language, not with the idle caption of the layout.
+    EXPECT_NE(Q(TextId::rsloging), "登录中...");
+    EXPECT_EQ(Button()->text(), Q(TextId::rsloging));
+    EXPECT_FALSE(Button()->isEnabled());
     EXPECT_NE(HintOf("EditPassword"), "密码");
     EXPECT_EQ(plenko::User.Lang, "");
     EXPECT_TRUE(other->codes.empty());
@@ -378,6 +444,23 @@ TEST_F(LoginWindowTest, LanguageSwitchDuringSignInReachesUserWhenItEnds) {
     ASSERT_TRUE(WaitForSignInEnd());
     EXPECT_EQ(plenko::User.Lang, "zh_tw");
     EXPECT_EQ(other->codes, std::vector<std::string>{"zh_tw"});
+    EXPECT_EQ(Button()->text(), Q(TextId::rslogin));
+}
+
+TEST_F(LoginWindowTest, CaptionsFitWhenShownAfterASwitchMadeInAnotherWindow) {
+    ShowLogin();
+    auto* mainForm = Make<HookRecorder>();  // a switch there runs only its own hook
+    login->hide();                          // signed in
+    mainForm->ApplyLanguage("en");
+    EXPECT_EQ(mainForm->codes, std::vector<std::string>{"en"});
+    login->show();  // signed out
+    for (const char* name :
+         {"CheckBoxRememberMe", "CheckBoxAutoSignIn", "LabelBtnAbout", "LabelBtnLanguage"}) {
+        QWidget* caption = Find(name);
+        EXPECT_GE(caption->width(), caption->sizeHint().width())
+            << name << " cut: " << caption->property("text").toString().toStdString();
+    }
+    EXPECT_NE(Find<QCheckBox>("CheckBoxAutoSignIn")->text(), "自动登录");  // translated
 }
 
 TEST_F(LoginWindowTest, ClosingDuringSignInStopsItAndSaves) {
