@@ -1,6 +1,7 @@
 #include "CloseConfirmFormUnit.h"
 
 #include <algorithm>
+#include <array>
 
 #include "LoginFormUnit.h"
 #include "api/PlenkoAPIUnit.h"
@@ -61,4 +62,24 @@ void TCloseConfirmForm::showEvent(QShowEvent* event) {
                      text->height());
     }
     QDialog::showEvent(event);
+}
+
+bool TCloseConfirmForm::focusNextPrevChild(bool next) {
+    // Qt makes the radio buttons of one parent a single Tab stop, so Tab would never reach
+    // "直接退出" while "最小化" comes first; here every control is a stop.
+    const std::array<QWidget*, 4> order = {ui->RadioButton2, ui->CheckBox1, ui->RadioButton1,
+                                           ui->Button1};
+    const auto current = std::find(order.begin(), order.end(), focusWidget());
+    if (current == order.end()) return QDialog::focusNextPrevChild(next);
+    const int count = static_cast<int>(order.size());
+    int index = static_cast<int>(current - order.begin());
+    for (int step = 1; step < count; ++step) {
+        index = (index + (next ? 1 : count - 1)) % count;
+        QWidget* candidate = order[static_cast<size_t>(index)];
+        if (candidate->isVisible() && candidate->isEnabled()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QDialog::focusNextPrevChild(next);
 }

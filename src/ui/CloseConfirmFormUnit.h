@@ -30,6 +30,8 @@ protected:
     // The title-bar close button ends the display with 2 and stores nothing.
     void reject() override;
     void showEvent(QShowEvent* event) override;
+    // Tab stops at each radio button of its own, in the dialog's tab order.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     Ui::TCloseConfirmForm* ui;
