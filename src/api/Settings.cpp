@@ -1,7 +1,6 @@
 #include "Settings.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -18,7 +17,6 @@ namespace plenko {
 namespace {
 
 constexpr const char* kSettingsFile = "config.json";
-constexpr const char* kSetAsideFile = "config.json.bak";
 
 // A save runs on the worker at the end of a sign-in and on the window thread at close; each
 // rewrites the whole file.
@@ -140,14 +138,20 @@ bool ApplyUserConfig(const Json& root) {
     return true;
 }
 
-void StoreUserConfig(Json& root) {
-    if (!root.is_object()) root = Json::object();
+bool StoreUserConfig(Json& root, std::string* error) {
     const bool remember = User.RememberMe.load();
+    std::string digest;
+    if (remember && !User.PassMd5.empty()) {
+        // Never an empty digest written as if saved: the next start could not sign in.
+        std::optional<std::string> sealed = platform::ProtectSecret(User.PassMd5, error);
+        if (!sealed) return false;
+        digest = std::move(*sealed);
+    }
+    if (!root.is_object()) root = Json::object();
     // The order of these writes is the member order of a file written for the first time.
     ObjectMember(root, "User")["Account"] = remember ? User.Account : "";
     ObjectMember(root, "User")["Url"] = remember ? User.Url : "";
-    ObjectMember(root, "User")["PassMd5"] =
-        remember && !User.PassMd5.empty() ? platform::ProtectSecret(User.PassMd5) : "";
+    ObjectMember(root, "User")["PassMd5"] = digest;
     ObjectMember(root, "User")["Role"] = remember ? User.Role : "";
     if (remember) {
         root["LastLoginTime"] = platform::Now();
@@ -157,6 +161,7 @@ void StoreUserConfig(Json& root) {
     ObjectMember(root, "User")["AutoSignIn"] = remember ? User.AutoSignIn.load() : false;
     ObjectMember(root, "User")["Lang"] = remember ? User.Lang : "";
     root["CloseOption"] = remember ? User.CloseOption : -1;
+    return true;
 }
 
 std::string SettingsText(const Json& root) {
@@ -181,6 +186,7 @@ bool SaveUserConfig(std::string* error) {
         std::lock_guard<std::mutex> lock(settingsMutex);
         std::string text;
         Json root = Json::object();
+        bool corrupt = false;
         switch (ReadWholeFile(kSettingsFile, text, reason)) {
             case FileState::Missing:
                 break;
@@ -190,16 +196,22 @@ bool SaveUserConfig(std::string* error) {
             case FileState::Read:
                 if (std::optional<Json> parsed = ParseSettingsText(text)) {
                     root = std::move(*parsed);
-                } else if (std::rename(kSettingsFile, kSetAsideFile) != 0) {
-                    // A file we cannot read as settings is set aside, never overwritten.
-                    if (error != nullptr)
-                        *error = std::string("rename ") + kSettingsFile + " to " + kSetAsideFile +
-                                 ": " + std::generic_category().message(errno);
-                    return false;
+                } else {
+                    corrupt = true;
                 }
                 break;
         }
-        StoreUserConfig(root);
+        // What can fail before the settings file is touched comes first, so that such a
+        // failure leaves the file as it was.
+        if (!StoreUserConfig(root, &reason)) {
+            if (error != nullptr) *error = reason;
+            return false;
+        }
+        // A file we cannot read as settings is set aside, never overwritten.
+        if (corrupt && !platform::SetFileAside(kSettingsFile, &reason)) {
+            if (error != nullptr) *error = reason;
+            return false;
+        }
         if (platform::WriteFileAtomically(kSettingsFile, SettingsText(root), &reason)) return true;
     } catch (const std::exception& e) {
         reason = e.what();

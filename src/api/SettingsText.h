@@ -16,7 +16,8 @@ std::optional<Json> ParseSettingsText(const std::string& text);
 bool ApplyUserConfig(const Json& root);
 
 // SaveUserConfig's changes to the file's object: the eight members from User, in their order.
-void StoreUserConfig(Json& root);
+// False, with the reason in *error and `root` untouched, when the digest cannot be protected.
+bool StoreUserConfig(Json& root, std::string* error = nullptr);
 
 // The text written to the file.
 std::string SettingsText(const Json& root);

@@ -112,6 +112,43 @@ bool WriteFileAtomically(const std::string& path, const std::string& content, st
     return true;
 }
 
+std::optional<std::string> SetFileAside(const std::string& path, std::string* error) {
+    // Far more than anyone keeps; a bound keeps a folder full of them from looping long.
+    constexpr int kMaxAsideNames = 10000;
+    bool noReplaceRename = true;
+    for (int n = 0; n < kMaxAsideNames; ++n) {
+        const std::string aside =
+            path + ".bak" + (n == 0 ? std::string() : "." + std::to_string(n));
+        if (noReplaceRename) {
+            if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+                return aside;
+            if (errno == EEXIST) continue;
+            if (errno != EINVAL && errno != ENOSYS) {
+                if (error != nullptr) *error = Reason("rename " + path + " to", aside, errno);
+                return std::nullopt;
+            }
+            noReplaceRename = false;  // the file system cannot refuse to replace in a rename
+        }
+        // A hard link under the new name fails when that name is taken, like the rename above.
+        if (::link(path.c_str(), aside.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            if (error != nullptr) *error = Reason("link " + path + " to", aside, errno);
+            return std::nullopt;
+        }
+        if (::unlink(path.c_str()) != 0) {
+            const int e = errno;
+            ::unlink(aside.c_str());
+            if (error != nullptr) *error = Reason("remove", path, e);
+            return std::nullopt;
+        }
+        return aside;
+    }
+    if (error != nullptr)
+        *error = "set aside " + path + ": every name up to " + path + ".bak." +
+                 std::to_string(kMaxAsideNames - 1) + " is taken";
+    return std::nullopt;
+}
+
 void SetWriteFaultForTesting(std::function<std::string(const std::string& path)> fault) {
     std::lock_guard<std::mutex> lock(faultMutex);
     writeFault = std::move(fault);

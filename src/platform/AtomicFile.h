@@ -3,12 +3,18 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace platform {
 
 // False with the reason in *error; the previous file is untouched then.
 bool WriteFileAtomically(const std::string& path, const std::string& content, std::string* error);
+
+// Moves the file out of the way to the first free name of path.bak, path.bak.1, path.bak.2 ...
+// and returns that name; an existing file is never replaced. Nothing, with the reason in
+// *error, when the move fails.
+std::optional<std::string> SetFileAside(const std::string& path, std::string* error);
 
 // Test-only: when set and returning a non-empty text, the save fails with that reason after
 // the temporary file was written, before the rename.

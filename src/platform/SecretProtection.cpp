@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include <openssl/crypto.h>
@@ -49,6 +52,10 @@ std::string KeyFilePath() {
     return keyFileForTesting.empty() ? DefaultKeyFile() : keyFileForTesting;
 }
 
+std::string Reason(const std::string& what, const std::string& path, int error) {
+    return what + " " + path + ": " + std::generic_category().message(error);
+}
+
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -56,62 +63,115 @@ std::string FolderOf(const std::string& path) {
 }
 
 // Creates the folder and any missing parents; the last one is the user's alone.
-bool MakeFolders(const std::string& folder) {
+bool MakeFolders(const std::string& folder, std::string& reason) {
     struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+    if (::stat(folder.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return true;
+        reason = Reason("make folder", folder, ENOTDIR);
+        return false;
+    }
     const std::string parent = FolderOf(folder);
-    if (parent != folder && !MakeFolders(parent)) return false;
-    return ::mkdir(folder.c_str(), S_IRWXU) == 0 || errno == EEXIST;
+    if (parent != folder && !MakeFolders(parent, reason)) return false;
+    if (::mkdir(folder.c_str(), S_IRWXU) == 0 || errno == EEXIST) return true;
+    reason = Reason("make folder", folder, errno);
+    return false;
 }
 
-bool ReadKey(const std::string& path, Key& key) {
+enum class KeyFile { Read, Missing, Unusable };
+
+KeyFile ReadKey(const std::string& path, Key& key, std::string& reason) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        // A folder on the way that is a file shows when the folders are made.
+        if (errno == ENOENT || errno == ENOTDIR) return KeyFile::Missing;
+        reason = Reason("open key file", path, errno);
+        return KeyFile::Unusable;
+    }
     size_t got = 0;
-    bool ok = true;
-    while (got < key.size()) {
-        const ssize_t n = ::read(fd, key.data() + got, key.size() - got);
+    int error = 0;
+    // One byte more than a key: a key file of any other length is not ours.
+    std::array<unsigned char, kKeyBytes + 1> buffer{};
+    while (got < buffer.size()) {
+        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
+        if (n < 0) error = errno;
+        if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
-    // A key file of any other length is not ours.
-    unsigned char extra = 0;
-    if (ok && ::read(fd, &extra, 1) != 0) ok = false;
     ::close(fd);
-    return ok;
+    std::copy_n(buffer.begin(), key.size(), key.begin());
+    OPENSSL_cleanse(buffer.data(), buffer.size());
+    if (error != 0) {
+        reason = Reason("read key file", path, error);
+        return KeyFile::Unusable;
+    }
+    if (got != kKeyBytes) {
+        reason = "key file " + path + ": not a key of " + std::to_string(kKeyBytes) + " bytes";
+        return KeyFile::Unusable;
+    }
+    return KeyFile::Read;
 }
 
 // The key file appears complete or not at all: written under a temporary name (created
 // O_CREAT | O_EXCL, 0600) and linked to its name, which fails when another process won.
-bool CreateKey(const std::string& path) {
-    if (!MakeFolders(FolderOf(path))) return false;
+bool CreateKey(const std::string& path, std::string& reason) {
+    if (!MakeFolders(FolderOf(path), reason)) return false;
     KeyHolder fresh;
-    if (RAND_bytes(fresh.bytes.data(), static_cast<int>(fresh.bytes.size())) != 1) return false;
+    if (RAND_bytes(fresh.bytes.data(), static_cast<int>(fresh.bytes.size())) != 1) {
+        reason = "no random bytes for a new key";
+        return false;
+    }
     std::string pattern = path + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        reason = Reason("create key file in", FolderOf(path), errno);
+        return false;
+    }
     bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 &&
               ::write(fd, fresh.bytes.data(), fresh.bytes.size()) ==
                   static_cast<ssize_t>(fresh.bytes.size()) &&
               ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::link(name.data(), path.c_str()) != 0 && errno != EEXIST) ok = false;
+    if (!ok) reason = Reason("write key file", name.data(), errno);
+    if (::close(fd) != 0 && ok) {
+        reason = Reason("close key file", name.data(), errno);
+        ok = false;
+    }
+    if (ok && ::link(name.data(), path.c_str()) != 0 && errno != EEXIST) {
+        reason = Reason("link key file", path, errno);
+        ok = false;
+    }
     ::unlink(name.data());
     return ok;
 }
 
-bool LoadKey(Key& key, bool createWhenMissing) {
+bool LoadKey(Key& key, bool createWhenMissing, std::string& reason) {
     std::lock_guard<std::mutex> lock(keyMutex);
     const std::string path = KeyFilePath();
-    if (ReadKey(path, key)) return true;
-    if (!createWhenMissing || ::access(path.c_str(), F_OK) == 0) return false;
-    return CreateKey(path) && ReadKey(path, key);
+    switch (ReadKey(path, key, reason)) {
+        case KeyFile::Read:
+            return true;
+        case KeyFile::Unusable:
+            return false;
+        case KeyFile::Missing:
+            break;
+    }
+    if (!createWhenMissing) {
+        reason = "no key file " + path;
+        return false;
+    }
+    if (!CreateKey(path, reason)) return false;
+    switch (ReadKey(path, key, reason)) {
+        case KeyFile::Read:
+            return true;
+        case KeyFile::Missing:
+            reason = "key file " + path + " vanished after it was made";
+            return false;
+        case KeyFile::Unusable:
+            return false;
+    }
+    return false;
 }
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
@@ -147,13 +207,19 @@ bool Base64Decode(const std::string& text, std::vector<unsigned char>& out) {
 
 }  // namespace
 
-std::string ProtectSecret(const std::string& text) {
+std::optional<std::string> ProtectSecret(const std::string& text, std::string* error) {
+    auto fail = [error](std::string reason) -> std::optional<std::string> {
+        if (error != nullptr) *error = std::move(reason);
+        return std::nullopt;
+    };
     KeyHolder key;
-    if (!LoadKey(key.bytes, true)) return std::string();
+    std::string reason;
+    if (!LoadKey(key.bytes, true, reason)) return fail(std::move(reason));
     std::vector<unsigned char> out(kNonceBytes + text.size() + kTagBytes);
     unsigned char* nonce = out.data();
     unsigned char* cipher = out.data() + kNonceBytes;
-    if (RAND_bytes(nonce, static_cast<int>(kNonceBytes)) != 1) return std::string();
+    if (RAND_bytes(nonce, static_cast<int>(kNonceBytes)) != 1)
+        return fail("no random bytes for a nonce");
 
     CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     int len = 0;
@@ -170,7 +236,8 @@ std::string ProtectSecret(const std::string& text) {
         static_cast<size_t>(len + finalLen) == text.size() &&
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagBytes),
                             cipher + text.size()) == 1;
-    return ok ? Base64Encode(out) : std::string();
+    if (!ok) return fail("encryption failed");
+    return Base64Encode(out);
 }
 
 std::optional<std::string> UnprotectSecret(const std::string& protectedText) {
@@ -178,7 +245,8 @@ std::optional<std::string> UnprotectSecret(const std::string& protectedText) {
     if (!Base64Decode(protectedText, raw) || raw.size() < kNonceBytes + kTagBytes)
         return std::nullopt;
     KeyHolder key;
-    if (!LoadKey(key.bytes, false)) return std::nullopt;
+    std::string reason;
+    if (!LoadKey(key.bytes, false, reason)) return std::nullopt;
 
     const size_t cipherBytes = raw.size() - kNonceBytes - kTagBytes;
     unsigned char* nonce = raw.data();

@@ -7,7 +7,9 @@
 
 namespace platform {
 
-std::string ProtectSecret(const std::string& text);
+// The protected form, or nothing with the reason in *error when there is no key to protect
+// with: its file unreadable or of the wrong size, its folder impossible to make.
+std::optional<std::string> ProtectSecret(const std::string& text, std::string* error = nullptr);
 // Nothing when the value is not ours or the key is gone.
 std::optional<std::string> UnprotectSecret(const std::string& protectedText);
 

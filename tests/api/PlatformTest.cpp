@@ -42,7 +42,7 @@ protected:
 TEST_F(SecretTest, RoundTripWithAKeyOnlyTheUserCanRead) {
     for (const std::string& secret : {std::string("0123456789abcdef0123456789abcdef"),
                                       std::string(), std::string("密码 with \0 byte", 17)}) {
-        const std::string sealed = platform::ProtectSecret(secret);
+        const std::string sealed = platform::ProtectSecret(secret).value();
         ASSERT_GE(sealed.size(), 40u);  // base64 of nonce and tag at least
         EXPECT_EQ(sealed.find_first_not_of(
                       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
@@ -57,7 +57,7 @@ TEST_F(SecretTest, RoundTripWithAKeyOnlyTheUserCanRead) {
 }
 
 TEST_F(SecretTest, ValuesThatAreNotOursReadAsNothing) {
-    const std::string sealed = platform::ProtectSecret("0123456789abcdef0123456789abcdef");
+    const std::string sealed = platform::ProtectSecret("0123456789abcdef0123456789abcdef").value();
     std::string flipped = sealed;
     flipped[20] = flipped[20] == 'A' ? 'B' : 'A';
     const std::vector<std::string> bad = {
@@ -74,7 +74,7 @@ TEST_F(SecretTest, ValuesThatAreNotOursReadAsNothing) {
 
     // The same value under another key, or with the key gone.
     platform::SetSecretKeyFileForTesting(dir.File("other.key"));
-    ASSERT_FALSE(platform::ProtectSecret("x").empty());
+    ASSERT_TRUE(platform::ProtectSecret("x").has_value());
     EXPECT_EQ(platform::UnprotectSecret(sealed), std::nullopt);
     platform::SetSecretKeyFileForTesting(KeyFile());
     std::filesystem::remove(KeyFile());

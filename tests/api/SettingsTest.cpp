@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "ApiTestFixture.h"
 
@@ -161,7 +162,7 @@ TEST_F(SettingsTest, DigestForms) {
     };
     // A second key, made by protecting something with it.
     platform::SetSecretKeyFileForTesting(dir.File("other/secret.key"));
-    ASSERT_FALSE(platform::ProtectSecret("x").empty());
+    ASSERT_TRUE(platform::ProtectSecret("x").has_value());
 
     for (const Case& c : cases) {
         platform::SetSecretKeyFileForTesting(dir.File("secret.key"));
@@ -196,15 +197,76 @@ TEST_F(SettingsTest, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(left, (std::vector<std::string>{"config.json", "secret.key"}));
 }
 
-TEST_F(SettingsTest, CorruptFileIsSetAsideOnSave) {
+TEST_F(SettingsTest, CorruptFileIsSetAsideUnderTheFirstFreeName) {
     WriteFile("config.json.bak", "an older copy");
-    for (const std::string corrupt : {"{\"User\": {\"Account\": \"al", "[\"not an object\"]"}) {
-        WriteFile("config.json", corrupt);
+    WriteFile("config.json.bak.2", "another older copy");
+    struct Case {
+        std::string corrupt;
+        std::string asideAs;
+    };
+    const std::vector<Case> cases = {
+        {"{\"User\": {\"Account\": \"al", "config.json.bak.1"},
+        {"[\"not an object\"]", "config.json.bak.3"},
+    };
+    for (const Case& c : cases) {
+        WriteFile("config.json", c.corrupt);
         FillUser(true);
         Save();
-        EXPECT_EQ(ReadFile("config.json.bak"), corrupt);
+        EXPECT_EQ(ReadFile(c.asideAs), c.corrupt);
         const Json file = Json::parse(ReadFile("config.json"));
         EXPECT_EQ(file["User"]["Account"], "alice");
+    }
+    EXPECT_EQ(ReadFile("config.json.bak"), "an older copy");
+    EXPECT_EQ(ReadFile("config.json.bak.2"), "another older copy");
+}
+
+// A digest that cannot be protected must not be saved as an empty one: the next start would
+// sign in with it and fail every time.
+TEST_F(SettingsTest, UnprotectableDigestFailsTheSaveAndKeepsTheOldFile) {
+    const std::string before = R"({"LastLoginTime":1,"User":{"Account":"old","PassMd5":")" +
+                               plenko::Md5Hex("old") + R"("}})";
+    struct Case {
+        std::string name;
+        std::string keyFile;
+        std::function<void()> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"key file of the wrong size", "short/secret.key",
+         [&] {
+             std::filesystem::create_directory("short");
+             WriteFile("short/secret.key", "too short for a key");
+         }},
+        {"key folder blocked by a file", "blocked/secret.key",
+         [&] { WriteFile("blocked", "a file where the folder should be"); }},
+        {"key file is a folder", "folder.key",
+         [] { std::filesystem::create_directory("folder.key"); }},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        platform::SetSecretKeyFileForTesting(dir.File(c.keyFile));
+        FillUser(true);
+        std::string error;
+        // A corrupt file is not set aside either when the save cannot happen.
+        for (const std::string& old : {before, std::string("{corrupt")}) {
+            WriteFile("config.json", old);
+            EXPECT_FALSE(plenko::SaveUserConfig(&error)) << c.name;
+            EXPECT_NE(error.find(dir.File(c.keyFile.substr(0, c.keyFile.find('/')))),
+                      std::string::npos)
+                << c.name << ": " << error;
+            EXPECT_EQ(ReadFile("config.json"), old) << c.name;
+            EXPECT_FALSE(std::filesystem::exists("config.json.bak")) << c.name;
+        }
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_FALSE(name.starts_with(".config.json.") || name.starts_with("secret.key."))
+                << c.name << ": left behind " << name;
+        }
+
+        // Without remembering there is no digest to protect: that save goes through.
+        User.RememberMe = false;
+        EXPECT_TRUE(plenko::SaveUserConfig(&error)) << c.name << ": " << error;
+        EXPECT_EQ(ReadFile("config.json.bak"), "{corrupt") << c.name;
+        std::filesystem::remove("config.json.bak");
     }
 }
 

@@ -107,6 +107,19 @@ TEST_P(BadDiscoveryTest, FailsBeforeSigningIn) {
     EXPECT_FALSE(plenko::ServerConfig.has_value());
     EXPECT_TRUE(SignInRequests(standin.RequestLog()).empty());
     EXPECT_FALSE(std::filesystem::exists("config.json"));
+
+    // After an earlier discovery, the failed one leaves that configuration as it was.
+    const plenko::Json earlier = {{"requestType", "PATH_INFO"},
+                                  {"sessionName", "plksid"},
+                                  {"sessionID", "earlier"},
+                                  {"rand", 11},
+                                  {"extra", {1, 2}}};
+    plenko::ServerConfig = earlier;
+    HandleResult again;
+    plenko::SignIn(again);
+    EXPECT_FALSE(again.Success);
+    ASSERT_TRUE(plenko::ServerConfig.has_value());
+    EXPECT_EQ(plenko::ServerConfig->dump(), earlier.dump());
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, BadDiscoveryTest,
@@ -204,6 +217,48 @@ TEST_F(SignInTest, SaveFailureFailsTheSignInWithItsReason) {
     EXPECT_EQ(result.Message, StringsUnit::Format(TextId::rserrorsavesettings, "disk full"));
     EXPECT_NE(result.Message.find("disk full"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists("config.json"));
+}
+
+TEST_F(SignInTest, UnprotectableDigestFailsTheSignInWithItsReason) {
+    testsupport::Standin standin;
+    const std::string before = "{\"User\":{\"Account\":\"earlier\"},\"LastLoginTime\":1}";
+    testsupport::WriteFile("config.json", before);
+    testsupport::WriteFile("secret.key", "not 32 bytes");
+    SignInAs(standin.BaseUrl());
+    HandleResult result;
+    plenko::SignIn(result);
+
+    EXPECT_FALSE(result.Success);
+    const std::string prefix = StringsUnit::Format(TextId::rserrorsavesettings, "");
+    EXPECT_EQ(result.Message.rfind(prefix, 0), 0u) << result.Message;
+    EXPECT_NE(result.Message.find(dir.File("secret.key")), std::string::npos) << result.Message;
+    EXPECT_EQ(testsupport::ReadFile("config.json"), before);
+}
+
+// Remembering off clears the earlier account and digest from the file; only a start with
+// nothing remembered follows.
+TEST_F(SignInTest, SignInWithoutRememberingRewritesTheFile) {
+    testsupport::Standin standin;
+    SignInAs(standin.BaseUrl());
+    HandleResult remembered;
+    plenko::SignIn(remembered);
+    ASSERT_TRUE(remembered.Success) << remembered.Message;
+    ASSERT_NE(plenko::Json::parse(testsupport::ReadFile("config.json"))["User"]["PassMd5"], "");
+
+    User.RememberMe = false;
+    HandleResult forgotten;
+    plenko::SignIn(forgotten);
+    ASSERT_TRUE(forgotten.Success) << forgotten.Message;
+    const plenko::Json file = plenko::Json::parse(testsupport::ReadFile("config.json"));
+    EXPECT_EQ(file["User"]["Account"], "");
+    EXPECT_EQ(file["User"]["Url"], "");
+    EXPECT_EQ(file["User"]["PassMd5"], "");
+    EXPECT_EQ(file["LastLoginTime"], 0);
+
+    plenko::ResetPlenkoAPIForTesting();
+    EXPECT_FALSE(plenko::LoadUserConfig());
+    EXPECT_EQ(User.Account, "");
+    EXPECT_EQ(User.PassMd5, "");
 }
 
 TEST_F(SignInTest, LogoutAlwaysSucceeds) {

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       lang = user.Lang;
     const bool autoSignIn = user.AutoSignIn;
 
-    plenko::StoreUserConfig(root);
+    if (!plenko::StoreUserConfig(root)) std::abort();  // the key folder is ours and writable
     const auto reread = plenko::ParseSettingsText(plenko::SettingsText(root));
     if (!reread) std::abort();
     plenko::ResetPlenkoAPIForTesting();
