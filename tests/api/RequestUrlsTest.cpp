@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ApiTestFixture.h"
+#include "CannedServer.h"
 #include "api/ApiState.h"
 #include "api/RequestUrls.h"
 
@@ -232,6 +234,70 @@ TEST_F(RequestUrlsTest, RandForms) {
                           std::string::npos)
                     << label << ": " << url;
             }
+        }
+    }
+}
+
+// Page requests against a list whose pager is already known, through the list loader.
+class PageRequestTest : public apitest::ApiTest {
+protected:
+    PageRequestTest() {
+        User.Url = server.BaseUrl();
+        ServerConfig = Json{{"requestType", "GET"}, {"sessionName", "plksid"}, {"sessionID", "S1"}};
+    }
+    // The paging part of the last request: "pageID=N", or "" for a first page.
+    std::string LastPageAsked() const {
+        const std::string target = server.Log().back();
+        const size_t at = target.find("&pageID=");
+        if (at == std::string::npos) return "";
+        return target.substr(at + 1, target.find('&', at + 1) - at - 1);
+    }
+
+    std::string reply = R"({"tasks":[],"pager":{"pageID":1}})";
+    apitest::CannedServer server{[this](const httplib::Request&) { return reply; }};
+};
+
+TEST_F(PageRequestTest, PreviousOnTheFirstPageAsksPageZero) {
+    // The pager offers "prev" only above page 1; the loader itself does not raise it to 1.
+    PageRecords[btTask][today] = PageRecord{"ok", 1, 3, 20, 45, ""};
+    for (const char* request : {"prev", "p", "PREV"}) {
+        const auto result = LoadDataList(btTask, today, request);
+        EXPECT_EQ(LastPageAsked(), "pageID=0") << request;
+        EXPECT_FALSE(result->IsFirstPage) << request;
+    }
+}
+
+TEST_F(PageRequestTest, FirstPageReloadRefreshesTheWholePager) {
+    const PageRecord stored{"ok", 3, 5, 50, 240, "old"};
+    struct Case {
+        std::string request;
+        std::string pager;  // of the reply
+        PageRecord expected;
+    };
+    const std::vector<Case> cases = {
+        {"",
+         R"({"pageID":1,"recPerPage":10,"pageTotal":7,"recTotal":70,"pageCookie":"new"})",
+         {"ok", 1, 7, 10, 70, "new"}},
+        {"first",
+         R"({"pageID":1,"recPerPage":10,"pageTotal":7,"recTotal":70,"pageCookie":"new"})",
+         {"ok", 1, 7, 10, 70, "new"}},
+        // Members the reply leaves out take their defaults, not the stored values.
+        {"", "{}", {"ok", 1, 0, 20, 0, ""}},
+    };
+    for (const Case& c : cases) {
+        PageRecords[btTask][today] = stored;
+        reply = R"({"tasks":[],"pager":)" + c.pager + "}";
+        const auto result = LoadDataList(btTask, today, c.request);
+        ASSERT_TRUE(result->Success) << result->Message;
+        EXPECT_TRUE(result->IsFirstPage);
+        EXPECT_EQ(LastPageAsked(), "") << c.request;
+        for (const PageRecord* p : {&result->Pager, &PageRecords[btTask][today]}) {
+            EXPECT_EQ(p->Status, c.expected.Status) << c.request << " " << c.pager;
+            EXPECT_EQ(p->PageID, c.expected.PageID) << c.request << " " << c.pager;
+            EXPECT_EQ(p->PageTotal, c.expected.PageTotal) << c.request << " " << c.pager;
+            EXPECT_EQ(p->RecPerPage, c.expected.RecPerPage) << c.request << " " << c.pager;
+            EXPECT_EQ(p->RecTotal, c.expected.RecTotal) << c.request << " " << c.pager;
+            EXPECT_EQ(p->PageCookie, c.expected.PageCookie) << c.request << " " << c.pager;
         }
     }
 }

@@ -30,24 +30,44 @@ TEST_F(StringsUnitTest, IdentifiersKeysAndDefaults) {
     EXPECT_EQ(Key(TextId::rsappname), "stringsunit.rsappname");
     EXPECT_EQ(Key(TextId::rserrorloginfailed), "stringsunit.rserrorloginfailed");
 
+    // Every text in table order: the identifiers are the catalogues' keys.
     struct Case {
         TextId id;
+        const char* identifier;
         const char* text;
     };
     const std::vector<Case> cases = {
-        {TextId::rsappname, "Plenko桌面提醒工具"},
-        {TextId::rsloging, "登录中..."},
-        {TextId::rslogin, "登录"},
-        {TextId::rsnotreadymessage, "您还没有登录，无法获取数据。"},
-        {TextId::rspagerinfoformat, "第 %d - %d 条，共 %d 条"},
-        {TextId::rslastpage, "末页"},
-        {TextId::rspopwindowtitle, "新的条目: %s [%d]"},
-        {TextId::rserrordatareturned, "服务器返回的数据不正确。 请确保拥有权限读取数据。"},
-        {TextId::rserrorcannotconnectplenko,
+        {TextId::rsappname, "rsappname", "Plenko桌面提醒工具"},
+        {TextId::rsrequireplenkoaddress, "rsrequireplenkoaddress", "请填写Plenko地址。"},
+        {TextId::rsrequireusername, "rsrequireusername", "请填写用户名。"},
+        {TextId::rsrequirepassword, "rsrequirepassword", "请填写Plenko密码。"},
+        {TextId::rsloging, "rsloging", "登录中..."},
+        {TextId::rslogin, "rslogin", "登录"},
+        {TextId::rsnotreadymessage, "rsnotreadymessage", "您还没有登录，无法获取数据。"},
+        {TextId::rsisbusy, "rsisbusy", "应用正忙，请稍后再试。"},
+        {TextId::rspagerinfoformat, "rspagerinfoformat", "第 %d - %d 条，共 %d 条"},
+        {TextId::rsfirstpage, "rsfirstpage", "首页"},
+        {TextId::rsprevpage, "rsprevpage", "上一页"},
+        {TextId::rsnextpage, "rsnextpage", "下一页"},
+        {TextId::rslastpage, "rslastpage", "末页"},
+        {TextId::rsnodatamessage, "rsnodatamessage", "暂时没有数据。"},
+        {TextId::rspopwindowtitle, "rspopwindowtitle", "新的条目: %s [%d]"},
+        {TextId::rserrordatareturned, "rserrordatareturned",
+         "服务器返回的数据不正确。 请确保拥有权限读取数据。"},
+        {TextId::rserrorcannotconnect, "rserrorcannotconnect", "无法连接到服务器。请检查网络。"},
+        {TextId::rserrorcannotconnectplenko, "rserrorcannotconnectplenko",
          "无法获取Plenko配置信息。请检查Plenko地址并确认网络连接畅通。"},
-        {TextId::rserrorsavesettings, "无法保存设置文件：%s"},
+        {TextId::rserrorloginfailed, "rserrorloginfailed", "登录失败。请检查用户名和密码。"},
+        {TextId::rserrorsavesettings, "rserrorsavesettings", "无法保存设置文件：%s"},
     };
-    for (const auto& c : cases) EXPECT_STREQ(DefaultText(c.id), c.text) << Identifier(c.id);
+    ASSERT_EQ(cases.size(), static_cast<size_t>(kTextCount));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(static_cast<size_t>(c.id), i) << c.identifier;
+        EXPECT_STREQ(Identifier(c.id), c.identifier);
+        EXPECT_EQ(Key(c.id), std::string("stringsunit.") + c.identifier);
+        EXPECT_STREQ(DefaultText(c.id), c.text) << c.identifier;
+    }
 }
 
 TEST_F(StringsUnitTest, PunctuationBytes) {
