@@ -81,12 +81,12 @@ class StandinDiscovery : public ::testing::TestWithParam<DiscoveryCase> {};
 
 TEST_P(StandinDiscovery, PublishesStyleSessionAndRand) {
     const DiscoveryCase& c = GetParam();
-    std::vector<std::string> args = {"--session-name", "zentaosid", "--session-id", "abc123"};
+    std::vector<std::string> args = {"--session-name", "plkvisit", "--session-id", "abc123"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     Standin standin(args);
     json config = GetJson(standin, "/index.php?mode=getconfig");
     EXPECT_EQ(config.value("requestType", "?"), c.requestType);
-    EXPECT_EQ(config.value("sessionName", "?"), "zentaosid");
+    EXPECT_EQ(config.value("sessionName", "?"), "plkvisit");
     EXPECT_EQ(config.value("sessionID", "?"), "abc123");
     EXPECT_EQ(config.value("rand", json()), c.rand);
 }
