@@ -14,6 +14,7 @@
 #include "ScreenInfo.h"
 #include "SvgPicture.h"
 #include "WebAddresses.h"
+#include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
 #include "i18n/StringsUnit.h"
 #include "platform/Browser.h"
@@ -198,7 +199,7 @@ void TLoginForm::FormShow() {
     // Captions may have been translated while the window was hidden, by a switch made anywhere.
     FitTextsToCaptions();
     CheckLanguageItem(CurrentLanguage());
-    // Leaving the task bar has no Qt flag for a normal window on X11; nothing more to do.
+    // Out of the task bar: showEvent sets the window manager's state on every show.
 }
 
 void TLoginForm::FormHide() {}
@@ -398,7 +399,9 @@ void TLoginForm::MenuItemLangClick(QAction* item) {
 }
 
 void TLoginForm::LabelBtnAboutClick() {
-    if (aboutForm_) ShowModal(aboutForm_);
+    if (!aboutForm_) return;
+    x11state::TieToOpener(aboutForm_, this);
+    ShowModal(aboutForm_);
 }
 
 void TLoginForm::LabelResult1Click() {
@@ -519,6 +522,7 @@ bool TLoginForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TLoginForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    x11state::KeepOutOfTaskbar(this);
     if (event->spontaneous()) return;  // restored from minimised: no new show
     ShowBackground();
     try {

@@ -15,6 +15,7 @@
 #include "ModalHook.h"
 #include "NotifyingTimer.h"
 #include "PopWindowUnit.h"
+#include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
 #include "i18n/StringsUnit.h"
 #include "platform/Browser.h"
@@ -262,7 +263,9 @@ void TMainForm::LabelPopupMenuBtnOpenWebsiteClick() {
 
 void TMainForm::OnShowAbout() {
     try {
-        if (aboutForm_) ShowModal(aboutForm_);
+        if (!aboutForm_) return;
+        x11state::TieToOpener(aboutForm_, this);
+        ShowModal(aboutForm_);
     } catch (const std::exception& error) {
         plenko::Trace("OnShowAbout", error.what());
     }
@@ -380,6 +383,7 @@ void TMainForm::FormClose() {
         option = TCloseConfirmForm::kMinimise;
         if (closeConfirmForm_) {
             closeConfirmForm_->move(x() + (width() - closeConfirmForm_->width()) / 2, y());
+            x11state::TieToOpener(closeConfirmForm_, this);
             option = ShowModal(closeConfirmForm_);
         }
     }

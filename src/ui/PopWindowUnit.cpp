@@ -11,6 +11,7 @@
 #include "MainFormUnit.h"
 #include "NotifyingTimer.h"
 #include "ScreenInfo.h"
+#include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
 #include "i18n/StringsUnit.h"
 #include "platform/Clock.h"
@@ -31,10 +32,22 @@ int ScreenBottom() {
     return bounds.y() + bounds.height();
 }
 
+Qt::WindowFlags PopFlags() {
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    // On X11 a managed window is placed by the manager (no slide) and listed in its task bar.
+    if (x11state::OnX11()) flags |= Qt::X11BypassWindowManagerHint;
+    return flags;
+}
+
+// Staying on top is the window manager's work, and it leaves unmanaged windows alone.
+void KeepAbove(QWidget* window) {
+    if (window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint)) window->raise();
+}
+
 }  // namespace
 
 TPopWindow::TPopWindow()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    : QWidget(nullptr, PopFlags()),
       i18n::TLocalizedForm(this, "TPopWindow"),
       ui(new Ui::TPopWindow) {
     InitMainResources();
@@ -100,6 +113,7 @@ void TPopWindow::FormShow() {
     popTop_ = ScreenBottom();
     move(screen.workArea.x() + screen.workArea.width() - width(), y());
     timer1_->SetEnabled(true);
+    KeepAbove(this);
 }
 
 void TPopWindow::ShowDataList() {
@@ -144,6 +158,7 @@ void TPopWindow::Timer1Timer() {
         if (finalTop < popTop_) {
             popTop_ = std::max(finalTop, popTop_ - height() / 10);
             move(x(), popTop_);
+            KeepAbove(this);
             lastStepTime_ = platform::Now();
             return;
         }

@@ -1,0 +1,220 @@
+// Window states as the X server and icewm hold them: which windows the task bar lists, which
+// window a dialog belongs to, and the popup that slides up by itself above other windows.
+#include <gmock/gmock.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+#include "AppWindows.h"
+#include "DesktopFixture.h"
+#include "X11WindowState.h"
+
+using namespace desktoptest;
+using testing::IsSupersetOf;
+
+namespace {
+
+const std::string kSkipTaskbar = "_NET_WM_STATE_SKIP_TASKBAR";
+const std::string kSkipPager = "_NET_WM_STATE_SKIP_PAGER";
+
+std::string Joined(const std::vector<int>& values) {
+    std::ostringstream out;
+    for (int value : values) out << value << ' ';
+    return out.str();
+}
+
+class WindowStatesTest : public DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        windows = std::make_unique<AppWindows>();
+    }
+    void TearDown() override {
+        windows.reset();
+        DesktopTest::TearDown();
+    }
+
+    std::unique_ptr<AppWindows> windows;
+};
+
+TEST_F(WindowStatesTest, LoginWindowStaysOutOfTaskBarAndPagerOnEveryShow) {
+    TLoginForm& login = windows->login;
+    const xcb_window_t id = XId(&login);
+    for (const char* show : {"first show", "shown again after signing out"}) {
+        SCOPED_TRACE(show);
+        ShowManaged(&login);
+        WaitForStates(id, {kSkipTaskbar, kSkipPager});
+        EXPECT_THAT(probe.NetWmState(id), IsSupersetOf({kSkipTaskbar, kSkipPager}));
+        EXPECT_FALSE(probe.InTaskBar(id));
+        login.hide();
+        ASSERT_TRUE(WaitUntil([&] { return !probe.Managed(id); }));
+    }
+}
+
+TEST_F(WindowStatesTest, WindowAlreadyOnScreenLeavesTheTaskBar) {
+    // As when the login window comes back from being minimised: the manager already holds it.
+    QWidget window;
+    window.setWindowTitle("demo window");
+    window.resize(200, 100);
+    ShowManaged(&window);
+    const xcb_window_t id = XId(&window);
+    ASSERT_TRUE(probe.InTaskBar(id));
+    x11state::KeepOutOfTaskbar(&window);
+    EXPECT_TRUE(WaitForStates(id, {kSkipTaskbar, kSkipPager}, kPatienceMs))
+        << testing::PrintToString(probe.NetWmState(id));
+    EXPECT_FALSE(probe.InTaskBar(id));
+}
+
+struct DialogSeen {
+    bool shown = false;
+    xcb_window_t transientFor = XCB_WINDOW_NONE;
+    bool inTaskBar = true;
+    std::vector<std::string> states;
+};
+
+TEST_F(WindowStatesTest, DialogsBelongToTheWindowThatOpensThem) {
+    TLoginForm& login = windows->login;
+    TMainForm& main = windows->main;
+    ShowManaged(&login);
+    ShowManaged(&main);
+    auto* aboutItem = main.findChild<QAction*>("MenuItemAbout");
+    ASSERT_NE(aboutItem, nullptr);
+
+    struct Case {
+        const char* name;
+        QWidget* opener;
+        QDialog* dialog;
+        std::function<void()> open;  // returns when the modal display has ended
+    };
+    const std::vector<Case> cases = {
+        {"about from the login window", &login, &windows->about,
+         [&] { QTest::mouseClick(login.findChild<QWidget*>("LabelBtnAbout"), Qt::LeftButton); }},
+        {"about from the main window", &main, &windows->about, [&] { aboutItem->trigger(); }},
+        {"close confirmation from the main window", &main, &windows->closeConfirm,
+         [&] {
+             plenko::User.CloseOption = -1;
+             main.close();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Looks at the dialog on the server while it is shown modally, then closes it as its
+        // title-bar button does.
+        DialogSeen seen;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 managedAt = -1;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            const bool late = clock.elapsed() > kPatienceMs;
+            if (!c.dialog->isVisible()) {
+                if (late) poll.stop();
+                return;
+            }
+            const xcb_window_t id = XId(c.dialog);
+            if (managedAt < 0 && probe.Managed(id)) managedAt = clock.elapsed();
+            const bool settled = managedAt >= 0 && (probe.HasState(id, kSkipTaskbar) ||
+                                                    clock.elapsed() - managedAt > 3000);
+            if (!settled && !late) return;
+            poll.stop();
+            seen = {true, probe.TransientFor(id), probe.InTaskBar(id), probe.NetWmState(id)};
+            c.dialog->reject();
+        });
+        poll.start();
+        c.open();
+        poll.stop();
+        ASSERT_TRUE(seen.shown) << "the dialog was not shown modally";
+        EXPECT_EQ(seen.transientFor, XId(c.opener));
+        EXPECT_FALSE(seen.inTaskBar) << testing::PrintToString(seen.states);
+    }
+}
+
+std::unique_ptr<plenko::TDataResult> NewBugs(int count) {
+    auto result = std::make_unique<plenko::TDataResult>();
+    result->Success = true;
+    result->Type = plenko::btBug;
+    plenko::Json bugs = plenko::Json::array();
+    for (int i = 1; i <= count; ++i) {
+        bugs.push_back({{"id", std::to_string(i)}, {"title", "demo bug"}, {"new", true}});
+    }
+    result->Data = std::make_unique<plenko::Json>(plenko::Json{{"bugs", bugs}});
+    return result;
+}
+
+class PopWindowOnX11Test : public WindowStatesTest {
+protected:
+    // Shows the popup as the main window does and waits until it is on the server.
+    xcb_window_t ShowPopup() {
+        auto result = NewBugs(2);
+        pop().NewItemsResult = result.get();
+        pop().show();
+        pop().NewItemsResult = nullptr;
+        const xcb_window_t id = XId(&pop());
+        EXPECT_TRUE(WaitUntil([&] { return probe.Viewable(id); }));
+        return id;
+    }
+    int FinalTop() {
+        const XRect work = probe.WorkArea();
+        return work.y + work.height - pop().height();
+    }
+    TPopWindow& pop() { return windows->pop; }
+};
+
+TEST_F(PopWindowOnX11Test, SlidesUpByItselfWithoutTaskBarEntry) {
+    const xcb_window_t id = ShowPopup();
+    EXPECT_TRUE(probe.OverrideRedirect(id));
+    EXPECT_FALSE(probe.Managed(id));
+
+    // Where the server has the popup, sampled while the event loop runs its steps.
+    std::vector<int> tops;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kPatienceMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const int top = probe.RootGeometry(id).y;
+        if (tops.empty() || tops.back() != top) tops.push_back(top);
+        if (top == FinalTop() && clock.elapsed() > 1000) break;
+    }
+    EXPECT_GE(tops.size(), 4u) << Joined(tops);
+    EXPECT_TRUE(std::is_sorted(tops.rbegin(), tops.rend())) << "not rising: " << Joined(tops);
+    EXPECT_EQ(tops.back(), FinalTop()) << Joined(tops);
+    const XRect place = probe.RootGeometry(id);
+    const XRect work = probe.WorkArea();
+    EXPECT_EQ(place.x + place.width, work.x + work.width);
+    EXPECT_FALSE(probe.Managed(id));
+}
+
+TEST_F(PopWindowOnX11Test, ComesBackAboveAWindowRaisedWhileItSlides) {
+    const xcb_window_t id = ShowPopup();
+    const XRect work = probe.WorkArea();
+    const XRect screen = probe.RootGeometry(probe.Root());
+    // Another program's window over the popup's whole path, raised again before every step.
+    const int otherTop = work.y + work.height - 2 * pop().height();
+    const xcb_window_t other =
+        probe.MapOtherWindow({work.x + work.width - 2 * pop().width(), otherTop, 2 * pop().width(),
+                              screen.y + screen.height - otherTop});
+    int steps = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kPatienceMs) {
+        const int top = probe.RootGeometry(id).y;
+        if (top == FinalTop()) break;
+        probe.RaiseToTop(other);
+        ASSERT_TRUE(probe.Above(other, id));
+        ASSERT_TRUE(WaitUntil([&] { return probe.RootGeometry(id).y != top; }));
+        // The step's move and raise come in one go; give the server a moment for both.
+        EXPECT_TRUE(WaitUntil([&] { return probe.Above(id, other); }, 1000))
+            << "covered after the step to " << probe.RootGeometry(id).y;
+        if (!probe.Above(id, other)) break;
+        ++steps;
+    }
+    EXPECT_GE(steps, 3);
+    probe.Destroy(other);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// A private X desktop for one test program: Xvfb on a free display with icewm on it, a window
+// manager with a task bar and an XEmbed tray. Both stop with this object, or with the test
+// program if it dies first.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "support/TempDir.h"
+
+namespace desktoptest {
+
+class XDesktop {
+public:
+    // Returns once the window manager owns the screen and has published the work area. Throws
+    // std::runtime_error, with what the two programs printed, when either does not come up.
+    XDesktop();
+    ~XDesktop();
+    XDesktop(const XDesktop&) = delete;
+    XDesktop& operator=(const XDesktop&) = delete;
+
+    // ":N", for DISPLAY.
+    const std::string& Display() const { return display_; }
+    // A folder of the desktop's own, for XDG_RUNTIME_DIR and the like.
+    std::string Folder(const std::string& name) const;
+
+private:
+    void StartServer();
+    void StartWindowManager();
+    void WaitForWindowManager();
+    std::string Logs() const;
+    void Stop();
+
+    testsupport::TempDir dir_{false};
+    std::string display_;
+    pid_t server_ = -1;
+    pid_t manager_ = -1;
+};
+
+}  // namespace desktoptest
