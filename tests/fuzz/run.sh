@@ -8,7 +8,7 @@ build=${1:?usage: run.sh BUILD_DIR [SECONDS]}
 seconds=${2:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
-targets=(fuzz_discovery_reply fuzz_list_reply fuzz_settings)
+targets=(fuzz_catalogue fuzz_discovery_reply fuzz_list_reply fuzz_settings)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build" -G Ninja \
@@ -23,7 +23,8 @@ for target in "${targets[@]}"; do
     corpus=$(mktemp -d)
     cp "$here/seeds/$target/"* "$corpus/"
     log="$build/fuzz-artifacts/$target.log"
-    if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+    # Inputs up to 128 KB: a reply nested tens of thousands of levels deep needs that room.
+    if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -max_len=131072 -print_final_stats=1 \
         -artifact_prefix="$build/fuzz-artifacts/$target-" "$corpus" >"$log" 2>&1; then
         echo "$target: FAILED, see $log" >&2
         tail -n 40 "$log" >&2
