@@ -9,7 +9,7 @@
 #include "JsonRead.h"
 #include "RequestUrls.h"
 #include "Utf8Cut.h"
-#include "i18n/StringsUnit.h"
+#include "strings/StringsUnit.h"
 
 namespace plenko {
 namespace {

@@ -8,7 +8,7 @@
 #include "RequestUrls.h"
 #include "Settings.h"
 #include "SignInReplies.h"
-#include "i18n/StringsUnit.h"
+#include "strings/StringsUnit.h"
 
 namespace plenko {
 namespace {

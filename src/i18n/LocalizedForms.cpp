@@ -1,7 +1,7 @@
 #include "i18n/LocalizedForms.h"
 
-#include "i18n/Catalogue.h"
-#include "i18n/StringsUnit.h"
+#include "strings/Catalogue.h"
+#include "strings/StringsUnit.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -16,7 +16,7 @@
 #include "WebAddresses.h"
 #include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
-#include "i18n/StringsUnit.h"
+#include "strings/StringsUnit.h"
 #include "platform/Browser.h"
 #include "ui_LoginFormUnit.h"
 

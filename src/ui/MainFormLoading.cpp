@@ -9,7 +9,7 @@
 #include "NotifyingTimer.h"
 #include "PopWindowUnit.h"
 #include "api/PlenkoAPIUnit.h"
-#include "i18n/StringsUnit.h"
+#include "strings/StringsUnit.h"
 #include "platform/Clock.h"
 #include "ui_MainFormUnit.h"
 

@@ -5,7 +5,7 @@
 #include "MainFormLook.h"
 #include "MainFormUnit.h"
 #include "api/PlenkoAPIUnit.h"
-#include "i18n/StringsUnit.h"
+#include "strings/StringsUnit.h"
 
 using plenko::BrowseType;
 using StringsUnit::TextId;

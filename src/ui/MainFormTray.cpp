@@ -17,7 +17,7 @@
 #include "PopWindowUnit.h"
 #include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
-#include "i18n/StringsUnit.h"
+#include "strings/StringsUnit.h"
 #include "platform/Browser.h"
 #include "platform/Clock.h"
 #include "ui_MainFormUnit.h"

@@ -13,7 +13,7 @@
 #include "ScreenInfo.h"
 #include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
-#include "i18n/StringsUnit.h"
+#include "strings/StringsUnit.h"
 #include "platform/Clock.h"
 #include "ui_PopWindowUnit.h"
 

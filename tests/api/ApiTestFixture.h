@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "api/PlenkoAPIUnit.h"
-#include "i18n/StringsUnit.h"
+#include "strings/StringsUnit.h"
 #include "platform/AtomicFile.h"
 #include "platform/Browser.h"
 #include "platform/Clock.h"

@@ -1,6 +1,6 @@
 // An installed program (<root>/usr/bin/plenko-notifier) has no catalogues beside it; the
 // search must reach those installed under <root>/usr/share/plenko-notifier/languages.
-#include "i18n/Catalogue.h"
+#include "strings/Catalogue.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "LoginFixture.h"
-#include "i18n/Catalogue.h"
+#include "strings/Catalogue.h"
 
 namespace {
 

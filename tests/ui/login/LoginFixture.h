@@ -17,7 +17,7 @@
 #include "ModalHook.h"
 #include "api/PlenkoAPIUnit.h"
 #include "i18n/LocalizedForms.h"
-#include "i18n/StringsUnit.h"
+#include "strings/StringsUnit.h"
 #include "platform/Browser.h"
 #include "platform/SecretProtection.h"
 #include "support/TempDir.h"

@@ -20,7 +20,7 @@
 #include "PopWindowUnit.h"
 #include "ScreenInfo.h"
 #include "api/PlenkoAPIUnit.h"
-#include "i18n/StringsUnit.h"
+#include "strings/StringsUnit.h"
 #include "platform/Browser.h"
 #include "platform/Clock.h"
 #include "support/TempDir.h"

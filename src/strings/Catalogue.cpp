@@ -1,6 +1,6 @@
-#include "i18n/Catalogue.h"
+#include "strings/Catalogue.h"
 
-#include "i18n/StringsUnit.h"
+#include "strings/StringsUnit.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <set>
 #include <thread>
 
-#include "i18n/StringsUnit.h"
+#include "strings/StringsUnit.h"
 
 namespace StringsUnit {
 namespace {

@@ -1,5 +1,5 @@
 #include "i18n/LocalizedForms.h"
-#include "i18n/StringsUnit.h"
+#include "strings/StringsUnit.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
