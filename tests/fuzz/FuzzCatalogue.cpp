@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "i18n/Catalogue.h"
-#include "i18n/StringsUnit.h"
+#include "strings/Catalogue.h"
+#include "strings/StringsUnit.h"
 
 namespace {
 
