@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "LoginFormUnit.h"
+#include "QtText.h"
 #include "ScreenInfo.h"
 #include "SvgPicture.h"
 #include "WebAddresses.h"
@@ -61,8 +62,9 @@ TAboutForm::~TAboutForm() {
 }
 
 void TAboutForm::FormCreate() {
-    ui->LabelVersion->setText(QString::fromStdString(plenko::FormatVersion("build %d.%d.%d ") +
-                                                     plenko::FormatVersion("%s")));
+    const std::string version =
+        plenko::FormatVersion("build %d.%d.%d ") + plenko::FormatVersion("%s");
+    ui->LabelVersion->setText(plenko::ui::ToQ(version));
 }
 
 void TAboutForm::LabelMouseEnter() {

@@ -11,6 +11,7 @@
 
 #include "AboutUnit.h"
 #include "ModalHook.h"
+#include "QtText.h"
 #include "ScreenInfo.h"
 #include "SvgPicture.h"
 #include "WebAddresses.h"
@@ -20,6 +21,8 @@
 #include "platform/Browser.h"
 #include "ui_LoginFormUnit.h"
 
+using plenko::ui::ToQ;
+using plenko::ui::ToStd;
 using StringsUnit::TextId;
 
 void InitLoginResources() {
@@ -52,10 +55,6 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) 
     QPalette palette = widget->palette();
     palette.setColor(role, colour);
     widget->setPalette(palette);
-}
-
-QString FromStd(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 // Text put in by the program is shown from its start, not scrolled to the cursor at its end.
@@ -176,9 +175,9 @@ void TLoginForm::SetAboutForm(TAboutForm* aboutForm) {
 
 void TLoginForm::FormCreate() {
     FirstShow = true;
-    setWindowTitle(FromStd(TitleText()));
+    setWindowTitle(ToQ(TitleText()));
     plenko::InitPlenkoAPI();
-    ui->LabelResult1->setText(FromStd(web::ProductHostName()));
+    ui->LabelResult1->setText(ToQ(web::ProductHostName()));
     FitTextsToCaptions();
     const QRect screen = PrimaryScreenGeometry().workArea;
     move(screen.center() - QPoint(kDesignWidth / 2, kDesignHeight / 2));
@@ -194,7 +193,7 @@ void TLoginForm::FormShow() {
     } else {
         // A switch made in the main window translated this window without running our hook.
         RefreshPlaceholders();
-        setWindowTitle(FromStd(TitleText()));
+        setWindowTitle(ToQ(TitleText()));
     }
     // Captions may have been translated while the window was hidden, by a switch made anywhere.
     FitTextsToCaptions();
@@ -247,14 +246,14 @@ void TLoginForm::EditPasswordExit() {
 
 void TLoginForm::EditPasswordChange() {
     EditChange(ui->EditPassword);
-    LoginPassMd5 = plenko::Md5Hex(ui->EditPassword->text().toStdString());
+    LoginPassMd5 = plenko::Md5Hex(ToStd(ui->EditPassword->text()));
 }
 
 void TLoginForm::TryAutoLogin() {
     if (!plenko::LoadUserConfig()) return;
-    PutText(ui->EditPassword, FromStd(plenko::User.PassMd5));
-    PutText(ui->EditAddress, FromStd(plenko::User.Url));
-    PutText(ui->EditUsername, FromStd(plenko::User.Account));
+    PutText(ui->EditPassword, ToQ(plenko::User.PassMd5));
+    PutText(ui->EditAddress, ToQ(plenko::User.Url));
+    PutText(ui->EditUsername, ToQ(plenko::User.Account));
     LoginPassMd5 = plenko::User.PassMd5;
     ui->CheckBoxRememberMe->setChecked(true);
     if (!plenko::User.Lang.empty()) {
@@ -291,9 +290,9 @@ bool TLoginForm::CheckInputs() {
 
 void TLoginForm::BitBtnLoginClick() {
     if (signInRunning_ || !CheckInputs()) return;
-    plenko::User.Account = ui->EditUsername->text().toStdString();
+    plenko::User.Account = ToStd(ui->EditUsername->text());
     plenko::User.PassMd5 = LoginPassMd5;
-    std::string url = ui->EditAddress->text().toStdString();
+    std::string url = ToStd(ui->EditAddress->text());
     if (url.compare(0, 7, "http://") != 0 && url.compare(0, 8, "https://") != 0)
         url = "http://" + url;
     plenko::User.Url = url;
@@ -302,7 +301,7 @@ void TLoginForm::BitBtnLoginClick() {
 
 void TLoginForm::StartSignIn(bool fromButton) {
     busyCaption_ = fromButton;
-    if (fromButton) ui->BitBtnLogin->setText(FromStd(StringsUnit::Text(TextId::rsloging)));
+    if (fromButton) ui->BitBtnLogin->setText(ToQ(StringsUnit::Text(TextId::rsloging)));
     // The automatic sign-in keeps the caption but must not let a click start a second one.
     ui->BitBtnLogin->setEnabled(false);
     signInRunning_ = true;
@@ -342,7 +341,7 @@ void TLoginForm::LoginCompleted(const worker::TRunWorkerCompletedEventArgs& resu
     plenko::Trace("BEGIN: LoginCompleted", "");
     signInRunning_ = false;
     busyCaption_ = false;
-    ui->BitBtnLogin->setText(FromStd(StringsUnit::Text(TextId::rslogin)));
+    ui->BitBtnLogin->setText(ToQ(StringsUnit::Text(TextId::rslogin)));
     ui->BitBtnLogin->setEnabled(true);
     if (pendingLang_) {
         const std::string code = *std::exchange(pendingLang_, std::nullopt);
@@ -364,7 +363,7 @@ void TLoginForm::LoginCompleted(const worker::TRunWorkerCompletedEventArgs& resu
 }
 
 void TLoginForm::ShowResultMessage(const std::string& text) {
-    QString shown = FromStd(text);
+    QString shown = ToQ(text);
     shown.replace("\r\n", "\n");
     ui->MemoMessager->setPlainText(shown);
     ui->MemoMessager->show();
@@ -392,7 +391,7 @@ void TLoginForm::LabelBtnLanguageClick(const QPoint& globalPos) {
 
 void TLoginForm::MenuItemLangClick(QAction* item) {
     try {
-        ApplyLanguage(item->property("hint").toString().toStdString());
+        ApplyLanguage(ToStd(item->property("hint").toString()));
     } catch (const std::exception& error) {
         ShowResultMessage(error.what());
     }
@@ -416,9 +415,9 @@ void TLoginForm::LanguageChanged(const std::string& code) {
     else
         TLocalizedForm::LanguageChanged(code);
     CheckLanguageItem(code);
-    setWindowTitle(FromStd(TitleText()));
+    setWindowTitle(ToQ(TitleText()));
     // The layout's translation put the idle caption back on the busy button.
-    if (busyCaption_) ui->BitBtnLogin->setText(FromStd(StringsUnit::Text(TextId::rsloging)));
+    if (busyCaption_) ui->BitBtnLogin->setText(ToQ(StringsUnit::Text(TextId::rsloging)));
     RefreshPlaceholders();
     FitTextsToCaptions();
     if (!signInRunning_) plenko::User.Lang = code;
