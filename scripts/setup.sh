@@ -11,7 +11,7 @@ shift || true
 packages=(
     build-essential cmake ninja-build ccache pkg-config git
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev qt6-translations-l10n libgl-dev
-    libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libcpp-httplib-dev
+    libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libsimdjson-dev libcpp-httplib-dev
     libgtest-dev libgmock-dev libbenchmark-dev gettext
     fonts-wqy-microhei xvfb xauth
     icewm xdotool x11-utils libxcb1-dev dbus imagemagick
