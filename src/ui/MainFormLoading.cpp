@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QTableWidget>
 
-#include "MainFormLook.h"
-#include "MainFormTiming.h"
+#include "Look.h"
+#include "Timing.h"
 #include "MainFormUnit.h"
 #include "NotifyingTimer.h"
 #include "PopWindowUnit.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "MainFormLook.h"
+#include "Look.h"
 #include "MainFormUnit.h"
 #include "api/PlenkoAPIUnit.h"
 #include "platform/Browser.h"

@@ -2,7 +2,7 @@
 #include <QLabel>
 
 #include "ClickableLabel.h"
-#include "MainFormLook.h"
+#include "Look.h"
 #include "MainFormUnit.h"
 #include "api/PlenkoAPIUnit.h"
 #include "strings/StringsUnit.h"

@@ -10,7 +10,7 @@
 #include "AboutUnit.h"
 #include "ClickableLabel.h"
 #include "CloseConfirmFormUnit.h"
-#include "MainFormLook.h"
+#include "Look.h"
 #include "MainFormUnit.h"
 #include "ModalHook.h"
 #include "NotifyingTimer.h"

@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "ClickableLabel.h"
-#include "MainFormLook.h"
+#include "Look.h"
 #include "NotifyingTimer.h"
 #include "PopWindowUnit.h"
 #include "api/PlenkoAPIUnit.h"

@@ -6,8 +6,8 @@
 #include <QTableWidget>
 
 #include "ClickableLabel.h"
-#include "MainFormLook.h"
-#include "MainFormTiming.h"
+#include "Look.h"
+#include "Timing.h"
 #include "MainFormUnit.h"
 #include "NotifyingTimer.h"
 #include "ScreenInfo.h"

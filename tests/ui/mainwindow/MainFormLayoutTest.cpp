@@ -10,7 +10,7 @@
 #include <QSystemTrayIcon>
 #include <QToolTip>
 
-#include "MainFormLook.h"
+#include "Look.h"
 #include "ServerFixture.h"
 #include "i18n/LocalizedForms.h"
 

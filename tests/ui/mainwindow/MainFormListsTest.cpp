@@ -6,7 +6,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "MainFormLook.h"
+#include "Look.h"
 #include "MainWindowFixture.h"
 
 using namespace mainwindow_test;

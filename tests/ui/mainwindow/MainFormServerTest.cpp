@@ -11,7 +11,7 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "MainFormLook.h"
+#include "Look.h"
 #include "NotifyingTimer.h"
 #include "ServerFixture.h"
 

@@ -1,4 +1,4 @@
-// Colours, fonts and grid settings shared by the main window and the popup. Colours go through
+// Colours, fonts and grid settings shared by the windows. Colours go through
 // the palette (not style sheets) so that they apply at once and can be read back.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Time arithmetic of the main window and the popup. Times are day counts; rules are compared in
+// Time arithmetic of the windows (loading bar, popup). Times are day counts; rules are compared in
 // whole milliseconds so that "more than 6 seconds" does not depend on floating-point rounding.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "MainFormLook.h"
+#include "Look.h"
 
 #include <QFont>
 #include <QHeaderView>
