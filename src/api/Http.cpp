@@ -1,6 +1,9 @@
 #include "Http.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <mutex>
 
@@ -23,6 +26,11 @@ constexpr size_t kMaxBodyBytes = 16u * 1024u * 1024u;
 constexpr size_t kQuotedBodyBytes = 1024;
 constexpr const char* kUserAgent = "plenko-notifier/" PLENKO_VERSION;
 constexpr const char* kMask = "******";
+
+std::atomic<bool> traceEnabled{false};
+std::mutex traceMutex;  // one line at a time; also guards tracedSessionName
+// The session parameter of the requests traced last, masked wherever a trace line shows it.
+std::string tracedSessionName;
 
 std::atomic<int> liveAbortScopes{0};
 std::atomic<long> transferMsForTesting{0};
@@ -64,8 +72,14 @@ int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
+std::string MaskedRequestUrl(const std::string& url);
+
 std::string Fetch(const std::string& url, long waitSeconds, long transferMs) {
-    if (liveAbortScopes.load() > 0) return std::string();
+    if (TraceEnabled()) Trace("HttpGet", MaskedRequestUrl(url));
+    if (liveAbortScopes.load() > 0) {
+        Trace("HttpGet", "aborted");
+        return std::string();
+    }
     InitCurlOnce();
     EasyHandle curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) return std::string();
@@ -103,7 +117,18 @@ std::string Fetch(const std::string& url, long waitSeconds, long transferMs) {
     ok = ok && curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
     if (!ok) return std::string();
 
-    if (curl_easy_perform(h) != CURLE_OK || body.overflow) return std::string();
+    const CURLcode code = curl_easy_perform(h);
+    if (code != CURLE_OK || body.overflow) {
+        if (TraceEnabled())
+            Trace("HttpGet failed", body.overflow ? "body over 16 MiB" : curl_easy_strerror(code));
+        return std::string();
+    }
+    if (TraceEnabled()) {
+        long status = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        Trace("HttpGet done", "status " + std::to_string(status) + ", " +
+                                  std::to_string(body.bytes.size()) + " bytes");
+    }
     return JoinLinesCrLf(body.bytes);
 }
 
@@ -137,6 +162,73 @@ std::string MaskQuery(const std::string& url, const std::string& sessionName) {
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string SessionParameterName(const std::string& url) {
+    static const Json none;
+    const Json& config = ServerConfig ? *ServerConfig : none;
+    // The path-form sign-in names the session "sid" when the server gave no name.
+    const std::string base = url.substr(0, url.find('?'));
+    return ReadString(config, "sessionName", EndsWith(base, "/user-login.json") ? "sid" : "");
+}
+
+std::string MaskedRequestUrl(const std::string& url) {
+    const std::string sessionName = SessionParameterName(url);
+    if (!sessionName.empty()) {
+        std::lock_guard<std::mutex> lock(traceMutex);
+        tracedSessionName = sessionName;
+    }
+    return MaskQuery(url, sessionName);
+}
+
+// Masks the value of every "name=" that follows a '?' or '&' in free text (a failure text, an
+// error message), up to the next '&', blank, quote or line end.
+void MaskParameter(std::string& text, const std::string& name) {
+    if (name.empty()) return;
+    const std::string key = name + "=";
+    size_t at = 0;
+    while ((at = text.find(key, at)) != std::string::npos) {
+        if (at == 0 || (text[at - 1] != '?' && text[at - 1] != '&')) {
+            at += key.size();
+            continue;
+        }
+        const size_t start = at + key.size();
+        size_t end = start;
+        while (end < text.size() &&
+               std::string_view("&\\ \t\r\n\"'<>").find(text[end]) == std::string_view::npos)
+            ++end;
+        text.replace(start, end - start, kMask);
+        at = start + std::char_traits<char>::length(kMask);
+    }
+}
+
+// Control characters would break the one-line-per-call form of the trace.
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+}
+
+std::string TimeStamp() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[40];
+    const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    std::snprintf(text + n, sizeof text - n, ".%03d", static_cast<int>(millis));
+    return text;
 }
 
 }  // namespace
@@ -187,17 +279,39 @@ void SetHttpTransferLimitForTesting(std::chrono::milliseconds limit) {
     transferMsForTesting = static_cast<long>(limit.count());
 }
 
-void Trace(const std::string&, const std::string&) {}
+void SetTraceEnabled(bool on) {
+    traceEnabled.store(on, std::memory_order_relaxed);
+}
+
+bool TraceEnabled() {
+    return traceEnabled.load(std::memory_order_relaxed);
+}
+
+void Trace(std::string_view message, std::string_view detail) {
+    if (!TraceEnabled()) return;
+    try {
+        std::string line = TimeStamp();
+        line += " plenko-notifier: ";
+        AppendEscaped(line, message);
+        // A lone "`" is the callers' word for "no detail".
+        if (!detail.empty() && detail != "`") {
+            line += " | ";
+            AppendEscaped(line, detail);
+        }
+        std::lock_guard<std::mutex> lock(traceMutex);
+        MaskParameter(line, "password");
+        MaskParameter(line, tracedSessionName);
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+    } catch (...) {
+        // Tracing must never be the reason something fails.
+    }
+}
 
 std::string FailureText(const std::string& message, const std::string& url,
                         const std::string& body) {
-    static const Json none;
-    const Json& config = ServerConfig ? *ServerConfig : none;
-    // The path-form sign-in names the session "sid" when the server gave no name.
-    const std::string base = url.substr(0, url.find('?'));
-    const std::string sessionName =
-        ReadString(config, "sessionName", EndsWith(base, "/user-login.json") ? "sid" : "");
-    return message + "\r\n" + "Request get: " + MaskQuery(url, sessionName) + "\r\n" +
+    return message + "\r\n" + "Request get: " + MaskQuery(url, SessionParameterName(url)) + "\r\n" +
            "Server returned: " + body.substr(0, Utf8BytesPrefix(body, kQuotedBodyBytes));
 }
 

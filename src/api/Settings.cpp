@@ -16,11 +16,10 @@
 namespace plenko {
 namespace {
 
-constexpr const char* kSettingsFile = "config.json";
-
 // A save runs on the worker at the end of a sign-in and on the window thread at close; each
-// rewrites the whole file.
+// rewrites the whole file. Also guards settingsFile.
 std::mutex settingsMutex;
+std::string settingsFile = "config.json";
 
 enum class FileState { Missing, Read, Unreadable };
 
@@ -107,11 +106,21 @@ Json& ObjectMember(Json& root, const char* name) {
 std::optional<Json> LoadSettingsFile() {
     std::string text;
     std::string reason;
-    if (ReadWholeFile(kSettingsFile, text, reason) != FileState::Read) return std::nullopt;
+    if (ReadWholeFile(settingsFile, text, reason) != FileState::Read) return std::nullopt;
     return ParseSettingsText(text);
 }
 
 }  // namespace
+
+void SetSettingsFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    settingsFile = path.empty() ? std::string("config.json") : path;
+}
+
+std::string SettingsFile() {
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    return settingsFile;
+}
 
 std::optional<Json> ParseSettingsText(const std::string& text) {
     if (!JsonDepthWithinLimit(text)) return std::nullopt;  // corrupt, like text that is not JSON
@@ -187,7 +196,7 @@ bool SaveUserConfig(std::string* error) {
         std::string text;
         Json root = Json::object();
         bool corrupt = false;
-        switch (ReadWholeFile(kSettingsFile, text, reason)) {
+        switch (ReadWholeFile(settingsFile, text, reason)) {
             case FileState::Missing:
                 break;
             case FileState::Unreadable:
@@ -208,11 +217,11 @@ bool SaveUserConfig(std::string* error) {
             return false;
         }
         // A file we cannot read as settings is set aside, never overwritten.
-        if (corrupt && !platform::SetFileAside(kSettingsFile, &reason)) {
+        if (corrupt && !platform::SetFileAside(settingsFile, &reason)) {
             if (error != nullptr) *error = reason;
             return false;
         }
-        if (platform::WriteFileAtomically(kSettingsFile, SettingsText(root), &reason)) return true;
+        if (platform::WriteFileAtomically(settingsFile, SettingsText(root), &reason)) return true;
     } catch (const std::exception& e) {
         reason = e.what();
     } catch (...) {

@@ -1,9 +1,14 @@
-// The settings file "config.json" in the current directory.
+// The settings file: "config.json" in the current directory unless the program names another.
 #pragma once
 
 #include <string>
 
 namespace plenko {
+
+// The file that every load, save and set-aside of this run uses. The program chooses it once
+// at start, before any thread runs; until then it is "config.json" in the current directory.
+void SetSettingsFile(const std::string& path);
+std::string SettingsFile();
 
 // True when a saved sign-in was found and the user fields were filled.
 bool LoadUserConfig();
