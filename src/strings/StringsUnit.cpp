@@ -65,6 +65,8 @@ bool Valid(TextId id) {
 // One signature per conversion: what the formatter will pull from its arguments. Width and
 // precision stars take an argument of their own; positional and malformed conversions keep
 // their raw text so they never match a plain default.
+constexpr size_t kMaxWidthDigits = 2;
+
 std::vector<std::string> Conversions(const std::string& text) {
     std::vector<std::string> out;
     size_t i = 0;
@@ -87,11 +89,18 @@ std::vector<std::string> Conversions(const std::string& text) {
         }
         i = start + 1;
         while (i < text.size() && std::strchr("-+ #0'", text[i]) != nullptr) ++i;
+        // A width or precision of three digits or more would let a catalogue make the
+        // formatter pad a text to gigabytes; such a conversion matches no default.
+        const auto skipDigits = [&] {
+            const size_t from = i;
+            while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+            if (i - from > kMaxWidthDigits) signature += "#wide";
+        };
         if (i < text.size() && text[i] == '*') {
             signature += '*';
             ++i;
         } else {
-            while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+            skipDigits();
         }
         if (i < text.size() && text[i] == '.') {
             ++i;
@@ -99,7 +108,7 @@ std::vector<std::string> Conversions(const std::string& text) {
                 signature += '*';
                 ++i;
             } else {
-                while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+                skipDigits();
             }
         }
         while (i < text.size() && std::strchr("hlLqjzt", text[i]) != nullptr)

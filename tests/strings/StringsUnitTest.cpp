@@ -112,6 +112,11 @@ TEST_F(StringsUnitTest, SetTextTakesOnlyMatchingPlaceholders) {
         {TextId::rspagerinfoformat, "%d - %*d of %d", false},
         {TextId::rspagerinfoformat, "%d - %d of %d %", false},
         {TextId::rspagerinfoformat, "%3$d - %2$d of %1$d", false},
+        // Widths that would pad the text to gigabytes.
+        {TextId::rspagerinfoformat, "%999999999d - %d of %d", false},
+        {TextId::rspagerinfoformat, "%d - %.900000000d of %d", false},
+        {TextId::rspopwindowtitle, "New items: %99s [%d]", true},
+        {TextId::rspopwindowtitle, "New items: %100s [%d]", false},
         {TextId::rspopwindowtitle, "New items: %s [%d]", true},
         {TextId::rspopwindowtitle, "[%d] %s", false},
         {TextId::rserrorsavesettings, "Cannot save the settings file: %s", true},
