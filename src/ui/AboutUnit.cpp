@@ -6,8 +6,8 @@
 #include "QtText.h"
 #include "ScreenInfo.h"
 #include "SvgPicture.h"
-#include "WebAddresses.h"
 #include "api/PlenkoAPIUnit.h"
+#include "api/WebAddresses.h"
 #include "platform/Browser.h"
 #include "ui_AboutUnit.h"
 

@@ -14,11 +14,11 @@
 #include "QtText.h"
 #include "ScreenInfo.h"
 #include "SvgPicture.h"
-#include "WebAddresses.h"
 #include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
-#include "strings/StringsUnit.h"
+#include "api/WebAddresses.h"
 #include "platform/Browser.h"
+#include "strings/StringsUnit.h"
 #include "ui_LoginFormUnit.h"
 
 using plenko::ui::ToQ;

@@ -8,7 +8,7 @@
 #include "api/PlenkoAPIUnit.h"
 #include "platform/Browser.h"
 #include "ui_MainFormUnit.h"
-#include "widgets/WebAddresses.h"
+#include "api/WebAddresses.h"
 
 namespace {
 

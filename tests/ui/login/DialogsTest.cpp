@@ -7,7 +7,7 @@
 #include "AboutUnit.h"
 #include "CloseConfirmFormUnit.h"
 #include "LoginFixture.h"
-#include "WebAddresses.h"
+#include "api/WebAddresses.h"
 
 using namespace logintest;
 

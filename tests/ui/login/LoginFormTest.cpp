@@ -11,7 +11,7 @@
 
 #include "AboutUnit.h"
 #include "LoginFixture.h"
-#include "WebAddresses.h"
+#include "api/WebAddresses.h"
 #include "support/Standin.h"
 
 using StringsUnit::TextId;

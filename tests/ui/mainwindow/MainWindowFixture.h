@@ -24,7 +24,7 @@
 #include "platform/Browser.h"
 #include "platform/Clock.h"
 #include "support/TempDir.h"
-#include "widgets/WebAddresses.h"
+#include "api/WebAddresses.h"
 
 namespace mainwindow_test {
 
