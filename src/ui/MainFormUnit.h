@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "MainFormKnownIds.h"
+#include "mainform/KnownIds.h"
 #include "api/ApiState.h"
 #include "i18n/LocalizedForms.h"
 #include "worker/TBackgroundWorker.h"
