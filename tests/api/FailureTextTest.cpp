@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ApiTestFixture.h"
-#include "CannedServer.h"
+#include "support/LoopbackServer.h"
 #include "api/ApiState.h"
 #include "api/Http.h"
 #include "api/RequestUrls.h"
@@ -119,7 +119,7 @@ class FailureTextReplyTest : public apitest::ApiTest {};
 
 TEST_F(FailureTextReplyTest, LargePageInPlaceOfTheDiscoveryReplyIsQuotedByItsStart) {
     const std::string page = "<html>" + Repeat(kThree, 400000);
-    apitest::CannedServer server([&](const httplib::Request&) { return page; });
+    testsupport::LoopbackServer server([&](const httplib::Request&) { return page; });
     User.Url = server.BaseUrl();
     HandleResult result{false, ""};
     GetConfig(result);

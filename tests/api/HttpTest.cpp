@@ -9,13 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <future>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <thread>
 
 #pragma GCC diagnostic push
@@ -24,11 +21,11 @@
 #include <httplib.h>
 #pragma GCC diagnostic pop
 
-#include "CannedServer.h"
 #include "api/ApiState.h"
 #include "api/Http.h"
 #include "api/SignIn.h"
 #include "support/Certificates.h"
+#include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -37,102 +34,45 @@ namespace plenko {
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::BindLoopback;
+using testsupport::LoopbackServer;
 
 constexpr size_t kBodyLimit = 16u * 1024u * 1024u;
 
-// A TCP socket bound to 127.0.0.1 on a port the system picks; fills in its address.
-int BindLoopback(sockaddr_in& address) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    address = sockaddr_in{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        close(fd);
-        return -1;
+// The canned replies of the HTTP tests, by path.
+void Answer(const httplib::Request& req, httplib::Response& res) {
+    static const std::map<std::string, std::pair<int, std::string>> canned = {
+        {"/json", {200, "{\"status\":\"success\",\"data\":\"[]\"}\n"}},
+        {"/error500", {500, "<html>\r\n<body>Internal error</body>\r\n</html>\r\n"}},
+        {"/object", {200, "{}"}},
+        {"/lf", {200, "a\nb\n"}},
+        {"/mixed", {200, "a\r\n\nb\rc\n\r\nlast"}},
+        {"/empty", {200, ""}},
+        {"/chinese", {200, "{\"title\":\"\xE6\x96\xB0\xE7\x9A\x84\"}"}},
+    };
+    if (req.path == "/redirect") {
+        res.status = 302;
+        res.set_header("Location", "/json");
+        res.set_content("moved\n", "text/plain");
+    } else if (req.path == "/slow") {
+        LoopbackServer::Pause(10s);
+        res.set_content("late", "text/plain");
+    } else if (req.path == "/largest") {
+        res.set_content(std::string(kBodyLimit, 'x'), "text/plain");
+    } else if (req.path == "/huge") {
+        res.set_content(std::string(kBodyLimit + 1u, 'x'), "text/plain");
+    } else if (const auto it = canned.find(req.path); it != canned.end()) {
+        res.status = it->second.first;
+        res.set_content(it->second.second, "text/plain");
+    } else {
+        res.status = 404;
     }
-    return fd;
 }
-
-struct SeenRequest {
-    std::string path;
-    std::string version;
-    std::string userAgent;
-};
-
-// A small HTTP(S) server on 127.0.0.1 with canned replies, on a port chosen at run time.
-class LoopbackServer {
-public:
-    explicit LoopbackServer(std::unique_ptr<httplib::Server> server) : server_(std::move(server)) {
-        server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                seen_.push_back({req.path, req.version, req.get_header_value("User-Agent")});
-            }
-            Answer(req, res);
-        });
-        port_ = server_->bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_->listen_after_bind(); });
-        while (!server_->is_running()) std::this_thread::sleep_for(5ms);
-    }
-    ~LoopbackServer() {
-        stopping_ = true;
-        server_->stop();
-        thread_.join();
-    }
-
-    std::string Url(const std::string& scheme, const std::string& path) const {
-        return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    std::vector<SeenRequest> Seen() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return seen_;
-    }
-
-private:
-    void Answer(const httplib::Request& req, httplib::Response& res) {
-        static const std::map<std::string, std::pair<int, std::string>> canned = {
-            {"/json", {200, "{\"status\":\"success\",\"data\":\"[]\"}\n"}},
-            {"/error500", {500, "<html>\r\n<body>Internal error</body>\r\n</html>\r\n"}},
-            {"/object", {200, "{}"}},
-            {"/lf", {200, "a\nb\n"}},
-            {"/mixed", {200, "a\r\n\nb\rc\n\r\nlast"}},
-            {"/empty", {200, ""}},
-            {"/chinese", {200, "{\"title\":\"\xE6\x96\xB0\xE7\x9A\x84\"}"}},
-        };
-        if (req.path == "/redirect") {
-            res.status = 302;
-            res.set_header("Location", "/json");
-            res.set_content("moved\n", "text/plain");
-        } else if (req.path == "/slow") {
-            for (int i = 0; i < 400 && !stopping_; ++i) std::this_thread::sleep_for(25ms);
-            res.set_content("late", "text/plain");
-        } else if (req.path == "/largest") {
-            res.set_content(std::string(kBodyLimit, 'x'), "text/plain");
-        } else if (req.path == "/huge") {
-            res.set_content(std::string(kBodyLimit + 1u, 'x'), "text/plain");
-        } else if (const auto it = canned.find(req.path); it != canned.end()) {
-            res.status = it->second.first;
-            res.set_content(it->second.second, "text/plain");
-        } else {
-            res.status = 404;
-        }
-    }
-
-    std::unique_ptr<httplib::Server> server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stopping_{false};
-    std::mutex mutex_;
-    std::vector<SeenRequest> seen_;
-};
 
 class HttpTest : public ::testing::Test {
 protected:
-    LoopbackServer server{std::make_unique<httplib::Server>()};
-    std::string Get(const std::string& path) { return HttpGet(server.Url("http", path)); }
+    LoopbackServer server{&Answer};
+    std::string Get(const std::string& path) { return HttpGet(server.Url(path)); }
 };
 
 TEST_F(HttpTest, BodiesComeBackAsCrLfLines) {
@@ -245,9 +185,9 @@ TEST(HttpAbortTest, AbortScopeEndsATransferStillConnecting) {
 }
 
 TEST(HttpWaitTest, ShortWaitLimitEndsASilentServer) {
-    LoopbackServer server{std::make_unique<httplib::Server>()};
+    LoopbackServer server{&Answer};
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(HttpGetWithTimeout(server.Url("http", "/slow"), 1, 30), "");
+    EXPECT_EQ(HttpGetWithTimeout(server.Url("/slow"), 1, 30), "");
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, 900ms);
     EXPECT_LT(took, 5s);
@@ -268,7 +208,7 @@ protected:
 TEST_F(HttpTrickleTest, WholeTransferLimitEndsAReplyThatTrickles) {
     // Declared before the server, so that the server stops first if the transfer never ends.
     std::future<std::string> pending;
-    apitest::CannedServer server(&SlowReply);
+    LoopbackServer server(&SlowReply);
     server.Trickle(250ms);
     SetHttpTransferLimitForTesting(2s);
 
@@ -283,7 +223,7 @@ TEST_F(HttpTrickleTest, WholeTransferLimitEndsAReplyThatTrickles) {
 
 TEST_F(HttpTrickleTest, SignOutGivesUpAfterFiveSeconds) {
     std::future<void> pending;
-    apitest::CannedServer server(&SlowReply);
+    LoopbackServer server(&SlowReply);
     server.Trickle(250ms);
     User.Url = server.BaseUrl();
     ServerConfig = Json{{"requestType", "GET"}, {"sessionName", "sid"}, {"sessionID", "s1"}};
@@ -295,7 +235,7 @@ TEST_F(HttpTrickleTest, SignOutGivesUpAfterFiveSeconds) {
     const auto took = std::chrono::steady_clock::now() - start;
     pending.get();
     EXPECT_TRUE(result.Success);
-    EXPECT_EQ(server.Log().size(), 1u);
+    EXPECT_EQ(server.Seen().size(), 1u);
     // The sign-out's own limit, not the one a test may set for the others.
     EXPECT_GE(took, 4900ms);
     EXPECT_LT(took, 8s);
@@ -367,9 +307,9 @@ protected:
         if (std::system(command.c_str()) != 0) return std::string();
         return cert;
     }
-    static std::unique_ptr<httplib::Server> TlsServer(const std::string& cert) {
-        const std::string key = cert.substr(0, cert.size() - 4) + "-key.pem";
-        return std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
+    // A server with the canned replies over HTTPS, with the key pair MakeCertificate wrote.
+    static LoopbackServer TlsServer(const std::string& cert) {
+        return LoopbackServer(&Answer, cert, cert.substr(0, cert.size() - 4) + "-key.pem");
     }
     void TearDown() override { SetHttpCaFileForTesting(""); }
 
@@ -395,7 +335,7 @@ TEST_F(HttpsTest, CertificateChainAndHostNameAreVerified) {
 
     {
         LoopbackServer server{TlsServer(good)};
-        const std::string url = server.Url("https", "/object");
+        const std::string url = server.Url("/object");
         EXPECT_EQ(HttpGet(url), "") << "self-signed and not trusted";
         SetHttpCaFileForTesting(good);
         EXPECT_EQ(HttpGet(url), "{}\r\n");
@@ -406,7 +346,7 @@ TEST_F(HttpsTest, CertificateChainAndHostNameAreVerified) {
         // Trusted, but issued for another host name.
         LoopbackServer server{TlsServer(other)};
         SetHttpCaFileForTesting(other);
-        EXPECT_EQ(HttpGet(server.Url("https", "/object")), "");
+        EXPECT_EQ(HttpGet(server.Url("/object")), "");
     }
 }
 

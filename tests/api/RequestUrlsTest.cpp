@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ApiTestFixture.h"
-#include "CannedServer.h"
+#include "support/LoopbackServer.h"
 #include "api/ApiState.h"
 #include "api/RequestUrls.h"
 
@@ -247,14 +247,14 @@ protected:
     }
     // The paging part of the last request: "pageID=N", or "" for a first page.
     std::string LastPageAsked() const {
-        const std::string target = server.Log().back();
+        const std::string target = server.Seen().back().target;
         const size_t at = target.find("&pageID=");
         if (at == std::string::npos) return "";
         return target.substr(at + 1, target.find('&', at + 1) - at - 1);
     }
 
     std::string reply = R"({"tasks":[],"pager":{"pageID":1}})";
-    apitest::CannedServer server{[this](const httplib::Request&) { return reply; }};
+    testsupport::LoopbackServer server{[this](const httplib::Request&) { return reply; }};
 };
 
 TEST_F(PageRequestTest, PreviousOnTheFirstPageAsksPageZero) {

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "ApiTestFixture.h"
-#include "CannedServer.h"
+#include "support/LoopbackServer.h"
 #include "support/Standin.h"
 
 namespace {
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, BadDiscoveryTest,
                          ::testing::Values("discovery-array", "discovery-html", "discovery-empty"));
 
 TEST_F(SignInTest, UnreachableServerFailsWithAnEmptyReplyLine) {
-    const std::string url = "http://127.0.0.1:" + std::to_string(apitest::ClosedPort());
+    const std::string url = "http://127.0.0.1:" + std::to_string(testsupport::ClosedPort());
     SignInAs(url);
     HandleResult result;
     plenko::SignIn(result);
@@ -189,7 +189,7 @@ TEST_F(SignInTest, SignInReplyIsJudgedByItsStatusAlone) {
         {"", false},
     };
     for (const Case& c : cases) {
-        apitest::CannedServer server([&](const httplib::Request& req) -> std::string {
+        testsupport::LoopbackServer server([&](const httplib::Request& req) -> std::string {
             if (req.has_param("mode"))
                 return R"({"requestType":"GET","sessionName":"sid","sessionID":"s1","rand":7})";
             return c.reply;
@@ -273,7 +273,7 @@ TEST_F(SignInTest, LogoutAlwaysSucceeds) {
     EXPECT_TRUE(result.Success);
     EXPECT_EQ(standin.RequestLog().back().rfind("/index.php?m=user&f=logout&t=json&", 0), 0u);
 
-    User.Url = "http://127.0.0.1:" + std::to_string(apitest::ClosedPort());
+    User.Url = "http://127.0.0.1:" + std::to_string(testsupport::ClosedPort());
     HandleResult unreachable{false, "kept"};
     plenko::Logout(unreachable);
     EXPECT_TRUE(unreachable.Success);
