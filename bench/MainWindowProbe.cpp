@@ -15,6 +15,7 @@
 
 #include "AppWindows.h"
 #include "ProcessFigures.h"
+#include "Resources.h"
 #include "api/PlenkoAPIUnit.h"
 #include "platform/Browser.h"
 

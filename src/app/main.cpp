@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AppWindows.h"
+#include "Resources.h"
 #include "SignalBridge.h"
 #include "api/Http.h"
 #include "platform/Browser.h"

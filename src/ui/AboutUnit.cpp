@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "LoginFormUnit.h"
 #include "QtText.h"
+#include "Resources.h"
 #include "ScreenInfo.h"
 #include "SvgPicture.h"
 #include "api/PlenkoAPIUnit.h"

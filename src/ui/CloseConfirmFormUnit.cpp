@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "LoginFormUnit.h"
+#include "Resources.h"
 #include "api/PlenkoAPIUnit.h"
 #include "ui_CloseConfirmFormUnit.h"
 

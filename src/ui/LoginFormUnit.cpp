@@ -12,6 +12,7 @@
 #include "AboutUnit.h"
 #include "ModalHook.h"
 #include "QtText.h"
+#include "Resources.h"
 #include "ScreenInfo.h"
 #include "SvgPicture.h"
 #include "X11WindowState.h"
@@ -24,14 +25,6 @@
 using plenko::ui::ToQ;
 using plenko::ui::ToStd;
 using StringsUnit::TextId;
-
-void InitLoginResources() {
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(login);
-        return true;
-    }();
-    (void)registered;
-}
 
 namespace {
 

@@ -21,10 +21,6 @@ namespace Ui {
 class TLoginForm;
 }
 
-// Registers the pictures of resources/login.qrc (application icon, backgrounds, close glyph):
-// a static library's resources are linked in only when asked for. Safe to call repeatedly.
-void InitLoginResources();
-
 class TLoginForm : public QWidget, public i18n::TLocalizedForm {
     Q_OBJECT
 public:

@@ -5,10 +5,6 @@
 #include <QPainter>
 #include <QTableWidget>
 
-void InitMainResources() {
-    Q_INIT_RESOURCE(main);
-}
-
 namespace look {
 
 void SetTextColour(QWidget* widget, const QColor& colour) {

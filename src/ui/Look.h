@@ -8,9 +8,6 @@
 class QTableWidget;
 class QWidget;
 
-// The icons live in a static library, whose resources must be registered by hand.
-void InitMainResources();
-
 namespace look {
 
 inline const QColor kHeaderBlue{0x14, 0x5B, 0xCC};  // #145BCC

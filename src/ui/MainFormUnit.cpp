@@ -14,6 +14,7 @@
 #include "Look.h"
 #include "NotifyingTimer.h"
 #include "PopWindowUnit.h"
+#include "Resources.h"
 #include "api/PlenkoAPIUnit.h"
 #include "strings/StringsUnit.h"
 #include "platform/Clock.h"

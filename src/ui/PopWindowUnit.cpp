@@ -10,6 +10,7 @@
 #include "Timing.h"
 #include "MainFormUnit.h"
 #include "NotifyingTimer.h"
+#include "Resources.h"
 #include "ScreenInfo.h"
 #include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
