@@ -1,5 +1,5 @@
 // Common ground for the sign-in, list, link and settings tests: a fresh current folder (where
-// "config.json" lives), the secret key inside it, and the API state back at program start.
+// "config.json" lives), the secret key inside it, and the API state as at program start.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "platform/Browser.h"
 #include "platform/Clock.h"
 #include "platform/SecretProtection.h"
+#include "support/CleanState.h"
 #include "support/Standin.h"
 #include "support/TempDir.h"
 
@@ -21,17 +22,8 @@ namespace apitest {
 class ApiTest : public ::testing::Test {
 protected:
     ApiTest() {
-        plenko::ResetPlenkoAPIForTesting();
         plenko::InitPlenkoAPI();
-        StringsUnit::ResetTexts();
         platform::SetSecretKeyFileForTesting(dir.File("secret.key"));
-    }
-    ~ApiTest() override {
-        platform::SetWriteFaultForTesting(nullptr);
-        platform::SetClockForTesting(nullptr);
-        platform::SetOpenUrlHook(nullptr);
-        platform::SetSecretKeyFileForTesting("");
-        plenko::ResetPlenkoAPIForTesting();
     }
 
     // Signs in to the stand-in with its default account, as the lists and links need.
@@ -44,6 +36,7 @@ protected:
         ASSERT_TRUE(signIn.Success) << signIn.Message;
     }
 
+    testsupport::CleanState clean;
     testsupport::TempDir dir;
 };
 

@@ -21,8 +21,7 @@ const std::string kFour = "\xF0\x9F\x98\x80";  // an emoji, four bytes
 
 class FailureTextTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetPlenkoAPIForTesting(); }
-    void TearDown() override { ResetPlenkoAPIForTesting(); }
+    testsupport::CleanState clean;
 };
 
 TEST_F(FailureTextTest, ThreeLinesJoinedWithCrLf) {

@@ -25,6 +25,7 @@
 #include "api/Http.h"
 #include "api/SignIn.h"
 #include "support/Certificates.h"
+#include "support/CleanState.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
@@ -196,11 +197,7 @@ TEST(HttpWaitTest, ShortWaitLimitEndsASilentServer) {
 // Replies that keep coming a byte at a time, faster than any per-wait limit would notice.
 class HttpTrickleTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetPlenkoAPIForTesting(); }
-    void TearDown() override {
-        SetHttpTransferLimitForTesting(0ms);
-        ResetPlenkoAPIForTesting();
-    }
+    testsupport::CleanState clean;
     // Valid JSON padded with blanks: at four bytes a second it would take minutes to arrive.
     static std::string SlowReply(const httplib::Request&) { return "{}" + std::string(2000, ' '); }
 };
@@ -311,8 +308,7 @@ protected:
     static LoopbackServer TlsServer(const std::string& cert) {
         return LoopbackServer(&Answer, cert, cert.substr(0, cert.size() - 4) + "-key.pem");
     }
-    void TearDown() override { SetHttpCaFileForTesting(""); }
-
+    testsupport::CleanState clean;
     testsupport::TempDir dir{false};
 };
 

@@ -10,6 +10,7 @@
 #include "platform/Browser.h"
 #include "platform/Clock.h"
 #include "platform/SecretProtection.h"
+#include "support/CleanState.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -33,9 +34,9 @@ std::vector<std::string> Names(const std::filesystem::path& folder) {
 class SecretTest : public ::testing::Test {
 protected:
     SecretTest() { platform::SetSecretKeyFileForTesting(KeyFile()); }
-    ~SecretTest() override { platform::SetSecretKeyFileForTesting(""); }
     std::string KeyFile() const { return dir.File("keys/plenko/secret.key"); }
 
+    testsupport::CleanState clean;
     testsupport::TempDir dir{false};
 };
 
@@ -84,7 +85,7 @@ TEST_F(SecretTest, ValuesThatAreNotOursReadAsNothing) {
 
 class AtomicFileTest : public ::testing::Test {
 protected:
-    ~AtomicFileTest() override { platform::SetWriteFaultForTesting(nullptr); }
+    testsupport::CleanState clean;
     testsupport::TempDir dir{false};
 };
 

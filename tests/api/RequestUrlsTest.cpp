@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ApiTestFixture.h"
+#include "support/CleanState.h"
 #include "support/LoopbackServer.h"
 #include "api/ApiState.h"
 #include "api/RequestUrls.h"
@@ -12,13 +13,13 @@ namespace {
 class RequestUrlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetPlenkoAPIForTesting();
         InitPlenkoAPI();
         User.Url = "http://pm.example";
         User.Account = "zoe";
         User.PassMd5 = "pw";
     }
-    void TearDown() override { ResetPlenkoAPIForTesting(); }
+
+    testsupport::CleanState clean;
 
     static void Serve(const std::string& requestType) {
         ServerConfig = Json{{"requestType", requestType},

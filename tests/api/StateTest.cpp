@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "api/ApiState.h"
+#include "support/CleanState.h"
 
 namespace plenko {
 namespace {
 
 class StateTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetPlenkoAPIForTesting(); }
-    void TearDown() override { ResetPlenkoAPIForTesting(); }
+    testsupport::CleanState clean;
 };
 
 TEST_F(StateTest, TablesAreEmptyUntilInitFillsThem) {

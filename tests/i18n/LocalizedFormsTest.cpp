@@ -1,5 +1,6 @@
 #include "i18n/LocalizedForms.h"
 #include "strings/StringsUnit.h"
+#include "support/CleanState.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,7 @@ protected:
         WriteFile((folder / "plenko-test.po").string(), content);
     }
 
+    testsupport::CleanState clean_;
     TempDir dir_{false};
 };
 

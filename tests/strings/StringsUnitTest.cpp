@@ -4,14 +4,14 @@
 #include <thread>
 
 #include "strings/StringsUnit.h"
+#include "support/CleanState.h"
 
 namespace StringsUnit {
 namespace {
 
 class StringsUnitTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetTexts(); }
-    void TearDown() override { ResetTexts(); }
+    testsupport::CleanState clean;
 };
 
 TEST_F(StringsUnitTest, IdentifiersKeysAndDefaults) {

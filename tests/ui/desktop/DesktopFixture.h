@@ -1,6 +1,6 @@
 // Shared set-up of the tests on the X desktop that main.cpp starts: a fresh current folder with
-// its own key file, clean API and language state, a browser recorder, and a probe that reads
-// the X server on a connection of its own.
+// its own key file, a clean state, a browser recorder, and a probe that reads the X server on a
+// connection of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "i18n/LocalizedForms.h"
 #include "platform/Browser.h"
 #include "platform/SecretProtection.h"
+#include "support/CleanWindowState.h"
 #include "support/TempDir.h"
 #include "worker/TBackgroundWorker.h"
 
@@ -47,8 +48,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(probe.Connected()) << DisplayName();
         platform::SetSecretKeyFileForTesting(dir.File("secret.key"));
-        plenko::ResetPlenkoAPIForTesting();
-        i18n::TLocalizedForm::ResetForTesting();
         platform::SetOpenUrlHook([this](const std::string& url) {
             opened.push_back(url);
             return true;
@@ -60,9 +59,6 @@ protected:
             plenko::TransferAbortScope abortTransfers;
             worker::TBackgroundWorker::JoinAllAndDropCompletions();
         }
-        platform::SetOpenUrlHook({});
-        i18n::TLocalizedForm::ResetForTesting();
-        plenko::ResetPlenkoAPIForTesting();
     }
 
     // Shows the window and waits until the window manager holds it.
@@ -85,6 +81,7 @@ protected:
             timeoutMs);
     }
 
+    testsupport::CleanWindowState clean;
     testsupport::TempDir dir;
     XProbe probe{DisplayName()};
     std::vector<std::string> opened;

@@ -1,6 +1,6 @@
 // Shared set-up of the login window and dialog tests: a fresh current folder with its own key
-// file, clean API and language state, the source catalogues, a browser recorder, and the
-// windows themselves, destroyed before the state is reset.
+// file, a clean state, the source catalogues, a browser recorder, and the windows themselves,
+// destroyed before the state is reset.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "strings/StringsUnit.h"
 #include "platform/Browser.h"
 #include "platform/SecretProtection.h"
+#include "support/CleanWindowState.h"
 #include "support/TempDir.h"
 #include "worker/TBackgroundWorker.h"
 
@@ -43,8 +44,6 @@ class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::SetSecretKeyFileForTesting(dir.File("secret.key"));
-        plenko::ResetPlenkoAPIForTesting();
-        i18n::TLocalizedForm::ResetForTesting();
         i18n::TLocalizedForm::SetCatalogueFolders({SourceRoot().string()});
         i18n::TLocalizedForm::SetCatalogueName("plenko-notifier");
         platform::SetOpenUrlHook([this](const std::string& url) {
@@ -60,10 +59,6 @@ protected:
         }
         // The login window, created first, goes last.
         while (!windows.empty()) windows.pop_back();
-        SetModalAnswerForTesting({});
-        platform::SetOpenUrlHook({});
-        i18n::TLocalizedForm::ResetForTesting();
-        plenko::ResetPlenkoAPIForTesting();
     }
 
     template <typename Window>
@@ -74,6 +69,7 @@ protected:
         return raw;
     }
 
+    testsupport::CleanWindowState clean;
     testsupport::TempDir dir;
     std::vector<std::string> opened;
     std::vector<std::unique_ptr<QWidget>> windows;

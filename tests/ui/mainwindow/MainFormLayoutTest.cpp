@@ -35,10 +35,6 @@ protected:
         i18n::TLocalizedForm::SetCatalogueFolders({SourceRoot().string()});
         i18n::TLocalizedForm::SetCatalogueName("plenko-notifier");
     }
-    void TearDown() override {
-        i18n::TLocalizedForm::ResetForTesting();
-        ServerTest::TearDown();
-    }
 };
 
 }  // namespace

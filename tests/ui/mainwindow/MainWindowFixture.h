@@ -23,6 +23,7 @@
 #include "strings/StringsUnit.h"
 #include "platform/Browser.h"
 #include "platform/Clock.h"
+#include "support/CleanWindowState.h"
 #include "support/TempDir.h"
 #include "api/WebAddresses.h"
 
@@ -52,9 +53,7 @@ inline void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        plenko::ResetPlenkoAPIForTesting();
         plenko::InitPlenkoAPI();
-        StringsUnit::ResetTexts();
         // Loads the window starts by itself fail at once instead of reaching out.
         plenko::User.Url = "http://127.0.0.1:1";
         now = kStart;
@@ -73,15 +72,11 @@ protected:
     }
 
     void TearDown() override {
-        SetModalAnswerForTesting({});
         pop.reset();
         main.reset();
         login.reset();
         TMainForm::SetSystemTrayAvailableForTesting(std::nullopt);
         SetPrimaryScreenForTesting(std::nullopt);
-        platform::SetOpenUrlHook({});
-        platform::SetClockForTesting({});
-        plenko::ResetPlenkoAPIForTesting();
     }
 
     template <typename T>
@@ -99,6 +94,7 @@ protected:
         return item ? item->text().toStdString() : std::string("<none>");
     }
 
+    testsupport::CleanWindowState clean;
     testsupport::TempDir dir;
     double now = kStart;
     std::vector<std::string> opened;
