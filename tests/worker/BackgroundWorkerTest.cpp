@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QTest>
 #include <QThread>
 
@@ -277,11 +276,3 @@ TEST_F(BackgroundWorkerTest, JoinAllInsideACompletionSparesTheWorkerBeingReporte
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    TBackgroundWorker::JoinAllAndDropCompletions();
-    return result;
-}
