@@ -1,7 +1,8 @@
-// The program's start: the five windows in their order, then the event loop until the login
-// window closes.
+// The program's start: the command line, the settings file and the one running copy for it,
+// then the five windows in their order and the event loop until the login window closes.
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QIcon>
 #include <QUrl>
 #include <cstdio>
@@ -9,10 +10,15 @@
 #include <string>
 
 #include "AppWindows.h"
+#include "CommandLine.h"
+#include "SettingsLocation.h"
 #include "Resources.h"
 #include "SignalBridge.h"
+#include "SingleInstance.h"
 #include "api/Http.h"
+#include "api/Settings.h"
 #include "platform/Browser.h"
+#include "plenko/Version.h"
 #include "worker/TBackgroundWorker.h"
 
 namespace {
@@ -36,8 +42,33 @@ public:
 };
 
 int Run(int& argc, char** argv) {
+    // Qt takes its own options (-platform, -style ...) out of argv here.
     NotifierApplication app(argc, argv);
+    CommandLine options;
+    if (!ParseCommandLine(QCoreApplication::arguments(), options)) return 2;
+    plenko::SetTraceEnabled(options.verbose || qgetenv("PLENKO_LOG") == "1");
+
+    const QString settingsFile = ChooseSettingsFile(options.settingsDir);
+    plenko::SetSettingsFile(QFile::encodeName(settingsFile).toStdString());
+    plenko::Trace("settings file", settingsFile.toStdString());
+
+    // Before anything can be asked of this copy: a signal from here on ends it by its exit path.
+    SignalBridge stopSignals;
+    SingleInstance instance(settingsFile);
+    switch (instance.Claim()) {
+        case SingleInstance::Outcome::OtherRaised:
+            return 0;
+        case SingleInstance::Outcome::OtherSilent:
+            std::fprintf(stderr, "plenko-notifier: another copy runs with %s but does not answer\n",
+                         QFile::encodeName(settingsFile).constData());
+            return 1;
+        case SingleInstance::Outcome::First:
+        case SingleInstance::Outcome::Unavailable:
+            break;
+    }
+
     QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(QStringLiteral(PLENKO_APP_ID));
     InitLoginResources();
     QApplication::setWindowIcon(QIcon(":/icons/app.svg"));
     platform::SetOpenUrlHook([](const std::string& url) {
@@ -45,9 +76,10 @@ int Run(int& argc, char** argv) {
     });
 
     int status = 0;
-    SignalBridge stopSignals;
     {
         AppWindows windows;
+        QObject::connect(&instance, &SingleInstance::RaiseRequested, &app,
+                         [&windows] { windows.BringForward(); });
         TLoginForm& login = windows.login;
         QObject::connect(&login, &TLoginForm::closed, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
@@ -73,12 +105,12 @@ int Run(int& argc, char** argv) {
 
 }  // namespace
 
-int main(int, char** argv) {
-    // The program reads no arguments: Qt sees the program's name alone.
-    int argc = 1;
-    char* args[] = {argv[0], nullptr};
+int main(int argc, char** argv) {
+    QCoreApplication::setApplicationName(QStringLiteral("plenko-notifier"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PLENKO_VERSION));
     try {
-        return Run(argc, args);
+        if (const std::optional<int> status = AnswerInfoOptions(argc, argv)) return *status;
+        return Run(argc, argv);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "plenko-notifier: %s\n", error.what());
     } catch (...) {

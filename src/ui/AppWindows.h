@@ -21,6 +21,19 @@ struct AppWindows {
     AppWindows(const AppWindows&) = delete;
     AppWindows& operator=(const AppWindows&) = delete;
 
+    // What a second start with the same settings asks for: the main window when signed in
+    // (back from the tray or the task bar), else the login window.
+    void BringForward() {
+        if (!main.NotReady()) {
+            main.MenuItemOpenClick();
+            return;
+        }
+        login.setWindowState((login.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        login.show();
+        login.raise();
+        login.activateWindow();
+    }
+
     // Members are constructed in this order.
     TLoginForm login;
     TMainForm main;

@@ -1,0 +1,86 @@
+#include "CommandLine.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "plenko/Version.h"
+
+namespace {
+
+struct Options {
+    QCommandLineOption help{{"h", "help"}, "Print a summary of the options and exit."};
+    QCommandLineOption version{{"v", "version"}, "Print the program's version and exit."};
+    QCommandLineOption settingsDir{"settings-dir",
+                                   "Read and write config.json in <dir> instead of the usual place "
+                                   "(config.json in the current folder when one is there, else "
+                                   "$XDG_CONFIG_HOME/plenko-notifier).",
+                                   "dir"};
+    QCommandLineOption verbose{"verbose", "Print diagnostic trace messages on standard error."};
+};
+
+void SetUp(QCommandLineParser& parser, const Options& options) {
+    parser.setApplicationDescription(
+        "Keeps Plenko work lists in view from the system tray.\n"
+        "Qt's own options (-platform, -style, -display ...) are passed to Qt.");
+    // Qt's options are single-dash words: read them as words, never as bundles of letters
+    // (-reverse must not count as -v).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption(options.help);
+    parser.addOption(options.version);
+    parser.addOption(options.settingsDir);
+    parser.addOption(options.verbose);
+}
+
+void Print(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+std::optional<int> AnswerInfoOptions(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const Options options;
+    QCommandLineParser parser;
+    SetUp(parser, options);
+    // Qt's own options are unknown here; only whether help or version was asked matters.
+    parser.parse(arguments);
+    if (parser.isSet(options.version)) {
+        Print(stdout, QStringLiteral("plenko-notifier " PLENKO_VERSION "\n"));
+        return 0;
+    }
+    if (parser.isSet(options.help)) {
+        // The usage line names the program as it was started; that takes an application object,
+        // and a core one needs no display.
+        QCoreApplication core(argc, argv);
+        Print(stdout, parser.helpText());
+        return 0;
+    }
+    return std::nullopt;
+}
+
+bool ParseCommandLine(const QStringList& arguments, CommandLine& result) {
+    const Options options;
+    QCommandLineParser parser;
+    SetUp(parser, options);
+    QString error;
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+    } else if (!parser.positionalArguments().isEmpty()) {
+        error =
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+    } else if (parser.isSet(options.settingsDir) && parser.value(options.settingsDir).isEmpty()) {
+        error = QStringLiteral("The settings folder must not be empty.");
+    }
+    if (!error.isEmpty()) {
+        Print(stderr, QStringLiteral("plenko-notifier: %1\n\n").arg(error) + parser.helpText());
+        return false;
+    }
+    result.settingsDir = parser.value(options.settingsDir);
+    result.verbose = parser.isSet(options.verbose);
+    return true;
+}

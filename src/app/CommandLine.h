@@ -1,0 +1,20 @@
+// The program's command line: --help, --version, --settings-dir DIR and --verbose, beside the
+// toolkit's own options, which Qt takes for itself.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct CommandLine {
+    QString settingsDir;  // empty: the usual place
+    bool verbose = false;
+};
+
+// Answers --help and --version before anything opens a display, so that they work over ssh and
+// for help2man. The exit status when one of them was given, else nothing.
+std::optional<int> AnswerInfoOptions(int argc, char** argv);
+
+// Reads the options that remain once QApplication has taken its own. False after the reason and
+// the usage went to stderr; the program then ends with status 2.
+bool ParseCommandLine(const QStringList& arguments, CommandLine& options);

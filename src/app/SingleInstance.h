@@ -1,0 +1,42 @@
+// One running copy per settings file. The first copy listens on a local socket named after the
+// file; a later start with the same file asks it to come forward instead of starting again.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        First,        // this copy runs and listens
+        OtherRaised,  // a running copy was asked to come forward: end with status 0
+        OtherSilent,  // a running copy took the request but never answered
+        Unavailable,  // no socket could be had: run without the guard
+    };
+
+    explicit SingleInstance(const QString& settingsFile, QObject* parent = nullptr);
+    ~SingleInstance() override;
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    Outcome Claim();
+    // <runtime folder>/plenko-notifier-<hash of the settings file's path>; empty when the
+    // runtime folder is unknown or the path would not fit a socket address.
+    const QString& SocketPath() const { return socketPath_; }
+
+signals:
+    // Another start with the same settings file asked for this copy's window.
+    void RaiseRequested();
+
+private:
+    Outcome AskRunningCopy();
+    void Listen();
+    void Answer(QLocalSocket* socket);
+
+    QString socketPath_;
+    QLocalServer* server_ = nullptr;
+};

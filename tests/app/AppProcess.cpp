@@ -1,0 +1,162 @@
+#include "AppProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "api/RequestUrls.h"
+
+extern char** environ;
+
+namespace apptest {
+namespace {
+
+std::string NameOf(const std::string& entry) {
+    return entry.substr(0, entry.find('='));
+}
+
+void Apply(std::vector<std::string>& env, const std::string& change) {
+    const std::string name = NameOf(change);
+    std::erase_if(env, [&](const std::string& e) { return NameOf(e) == name; });
+    if (change.find('=') != std::string::npos) env.push_back(change);
+}
+
+}  // namespace
+
+Sandbox::Sandbox() {
+    for (const char* folder : {"work", "home", "config", "data", "runtime"})
+        std::filesystem::create_directory(Root() / folder);
+    // What a login session's runtime folder is; Qt refuses a looser one.
+    std::filesystem::permissions(Runtime(), std::filesystem::perms::owner_all);
+}
+
+std::vector<std::string> Sandbox::Environment() const {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    for (const std::string& change : std::vector<std::string>{
+             "QT_QPA_PLATFORM=offscreen",
+             "HOME=" + (Root() / "home").string(),
+             "XDG_CONFIG_HOME=" + ConfigHome().string(),
+             "XDG_DATA_HOME=" + (Root() / "data").string(),
+             "XDG_RUNTIME_DIR=" + Runtime().string(),
+             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (Root() / "no-bus").string(),
+             "DISPLAY",
+             "WAYLAND_DISPLAY",
+             "PLENKO_LOG",
+         })
+        Apply(env, change);
+    return env;
+}
+
+std::vector<std::filesystem::path> Sandbox::Sockets() const {
+    std::vector<std::filesystem::path> sockets;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(Runtime(), error)) {
+        if (entry.is_socket() && entry.path().filename().string().rfind("plenko-notifier-", 0) == 0)
+            sockets.push_back(entry.path());
+    }
+    return sockets;
+}
+
+AppProcess::AppProcess(const Sandbox& sandbox, const Start& start) {
+    static int serial = 0;
+    const std::string stem = (sandbox.Root() / ("run-" + std::to_string(++serial))).string();
+    outPath_ = stem + ".out";
+    errPath_ = stem + ".err";
+
+    std::vector<std::string> env = sandbox.Environment();
+    for (const std::string& change : start.env) Apply(env, change);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    std::string program = PLENKO_NOTIFIER_PATH;
+    std::vector<std::string> args = start.args;
+    std::vector<char*> argv{program.data()};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const std::string cwd = (start.cwd.empty() ? sandbox.Work() : start.cwd).string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    // The test runner may block or ignore signals; the program gets the defaults a shell gives.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, s);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const int failed =
+        posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        pid_ = -1;
+        throw std::runtime_error("cannot start " + program);
+    }
+}
+
+AppProcess::~AppProcess() {
+    if (pid_ <= 0 || status_) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+}
+
+bool AppProcess::Running() {
+    return !WaitForExit(std::chrono::milliseconds(0)).has_value();
+}
+
+void AppProcess::Signal(int number) const {
+    if (pid_ > 0 && !status_) kill(pid_, number);
+}
+
+std::optional<int> AppProcess::WaitForExit(std::chrono::milliseconds limit) {
+    WaitUntil(
+        [&] {
+            if (status_) return true;
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            return true;
+        },
+        limit);
+    return status_;
+}
+
+std::string AppProcess::Stdout() const {
+    return testsupport::ReadFile(outPath_);
+}
+
+std::string AppProcess::Stderr() const {
+    return testsupport::ReadFile(errPath_);
+}
+
+void SleepBriefly() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+bool WaitForSockets(const Sandbox& sandbox, size_t count, std::chrono::milliseconds limit) {
+    return WaitUntil([&] { return sandbox.Sockets().size() >= count; }, limit);
+}
+
+std::string RememberedSignIn(const std::string& url) {
+    return R"({"User":{"Account":"demo","Url":")" + url + R"(","PassMd5":")" +
+           plenko::Md5Hex("demo123") +
+           R"(","Role":"","AutoSignIn":true,"Lang":"en"},"LastLoginTime":46000.5,"CloseOption":1})";
+}
+
+}  // namespace apptest

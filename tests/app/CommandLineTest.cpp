@@ -1,0 +1,108 @@
+// The command line as a user types it: the answers that need no display, a bad command line,
+// and Qt's own options reaching Qt.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "AppProcess.h"
+#include "plenko/Version.h"
+
+namespace {
+
+using namespace apptest;
+
+// No display of any kind and Qt's default platform (xcb): whatever needs a window system fails.
+const std::vector<std::string> kNoDisplay = {"QT_QPA_PLATFORM"};
+
+struct InfoCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool version;  // else help
+};
+
+void PrintTo(const InfoCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class InfoOptionTest : public ::testing::TestWithParam<InfoCase> {};
+
+TEST_P(InfoOptionTest, AnswersOnStdoutWithoutADisplay) {
+    Sandbox sandbox;
+    AppProcess program(sandbox, {GetParam().args, kNoDisplay, {}});
+    ASSERT_EQ(program.WaitForExit(20s), 0) << program.Stderr();
+    EXPECT_EQ(program.Stderr(), "");
+    const std::string out = program.Stdout();
+    if (GetParam().version) {
+        EXPECT_EQ(out, std::string("plenko-notifier ") + PLENKO_VERSION + "\n");
+    } else {
+        EXPECT_EQ(out.rfind("Usage: ", 0), 0u) << out;
+        for (const char* option : {"--help", "--version", "--settings-dir <dir>", "--verbose"})
+            EXPECT_NE(out.find(option), std::string::npos) << option << " missing from\n" << out;
+    }
+    // Nothing was started: no socket, no settings folder.
+    EXPECT_TRUE(sandbox.Sockets().empty());
+    EXPECT_FALSE(std::filesystem::exists(sandbox.XdgSettingsFile().parent_path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, InfoOptionTest,
+    ::testing::Values(InfoCase{"version", {"--version"}, true}, InfoCase{"v", {"-v"}, true},
+                      InfoCase{"help", {"--help"}, false}, InfoCase{"h", {"-h"}, false},
+                      // Qt's options beside them, unknown at that point, change nothing.
+                      InfoCase{"versionAfterQtOption", {"-platform", "xcb", "--version"}, true},
+                      InfoCase{"helpAfterOurOption", {"--verbose", "--help"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* reason;
+};
+
+void PrintTo(const BadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BadCommandLineTest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadCommandLineTest, PrintsTheUsageOnStderrAndExits2) {
+    Sandbox sandbox;
+    AppProcess program(sandbox, {GetParam().args, {}, {}});
+    ASSERT_EQ(program.WaitForExit(20s), 2) << program.Stderr();
+    const std::string err = program.Stderr();
+    EXPECT_NE(err.find(GetParam().reason), std::string::npos) << err;
+    EXPECT_NE(err.find("Usage: "), std::string::npos) << err;
+    EXPECT_NE(err.find("--settings-dir <dir>"), std::string::npos) << err;
+    EXPECT_EQ(program.Stdout(), "");
+    EXPECT_TRUE(sandbox.Sockets().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, BadCommandLineTest,
+    ::testing::Values(BadCase{"unknownLong", {"--bogus"}, "'bogus'"},
+                      BadCase{"unknownShort", {"-x"}, "'x'"},
+                      BadCase{"missingFolder", {"--settings-dir"}, "settings-dir"},
+                      BadCase{"emptyFolder", {"--settings-dir="}, "must not be empty"},
+                      BadCase{"strayArgument", {"stray"}, "'stray'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without a display the program can only start when -platform reaches Qt.
+TEST(QtOptionsTest, PlatformOptionReachesQt) {
+    Sandbox sandbox;
+    {
+        AppProcess withoutOption(sandbox, {{}, kNoDisplay, {}});
+        const std::optional<int> status = withoutOption.WaitForExit(30s);
+        ASSERT_TRUE(status.has_value()) << "started without any display";
+        EXPECT_NE(*status, 0);
+    }
+    AppProcess program(sandbox, {{"-platform", "offscreen"}, kNoDisplay, {}});
+    ASSERT_TRUE(WaitForSockets(sandbox, 1)) << program.Stderr();
+    EXPECT_TRUE(program.Running()) << program.Stderr();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(20s), 0) << program.Stderr();
+}
+
+}  // namespace

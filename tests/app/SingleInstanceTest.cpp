@@ -1,0 +1,91 @@
+// One running copy per settings file: a second start hands over to the first, a start with
+// another file runs beside it, and what a crashed copy left behind blocks nobody.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppProcess.h"
+
+namespace {
+
+using namespace apptest;
+namespace fs = std::filesystem;
+
+TEST(SingleInstanceTest, SecondStartBringsTheFirstForwardAndExits0) {
+    Sandbox sandbox;
+    AppProcess first(sandbox, {{"--verbose"}, {}, {}});
+    ASSERT_TRUE(WaitForSockets(sandbox, 1)) << first.Stderr();
+
+    // Started elsewhere but naming the same file: the same settings, so the same copy.
+    const fs::path elsewhere = sandbox.Root() / "elsewhere";
+    fs::create_directory(elsewhere);
+    AppProcess second(
+        sandbox,
+        {{"--settings-dir", (sandbox.ConfigHome() / "plenko-notifier").string()}, {}, elsewhere});
+    ASSERT_EQ(second.WaitForExit(20s), 0) << second.Stderr();
+    EXPECT_TRUE(first.Running());
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return first.Stderr().find("another start asks for the window") != std::string::npos;
+        },
+        5s))
+        << first.Stderr();
+    EXPECT_EQ(sandbox.Sockets().size(), 1u);
+}
+
+TEST(SingleInstanceTest, StartWithAnotherSettingsFileRunsBesideTheFirst) {
+    Sandbox sandbox;
+    AppProcess first(sandbox, {{}, {}, {}});
+    ASSERT_TRUE(WaitForSockets(sandbox, 1)) << first.Stderr();
+    AppProcess second(sandbox, {{"--settings-dir", (sandbox.Root() / "other").string()}, {}, {}});
+    ASSERT_TRUE(WaitForSockets(sandbox, 2)) << second.Stderr();
+    EXPECT_TRUE(first.Running());
+    EXPECT_TRUE(second.Running()) << second.Stderr();
+}
+
+TEST(SingleInstanceTest, SocketLeftByACrashDoesNotBlock) {
+    Sandbox sandbox;
+    {
+        AppProcess crashed(sandbox, {{}, {}, {}});
+        ASSERT_TRUE(WaitForSockets(sandbox, 1)) << crashed.Stderr();
+        crashed.Signal(SIGKILL);
+        ASSERT_EQ(crashed.WaitForExit(10s), -SIGKILL);
+    }
+    ASSERT_EQ(sandbox.Sockets().size(), 1u) << "the crash should have left its socket";
+
+    AppProcess next(sandbox, {{"--verbose"}, {}, {}});
+    ASSERT_TRUE(
+        WaitUntil([&] { return next.Stderr().find("listening on") != std::string::npos; }, 30s))
+        << next.Stderr();
+    // It took the name over: a further start is handed to it.
+    AppProcess probe(sandbox, {{}, {}, {}});
+    EXPECT_EQ(probe.WaitForExit(30s), 0) << probe.Stderr();
+    EXPECT_TRUE(next.Running()) << next.Stderr();
+}
+
+// Starts at the same moment: the lock lets exactly one of them win.
+TEST(SingleInstanceTest, SimultaneousStartsLeaveOneCopy) {
+    Sandbox sandbox;
+    std::vector<std::unique_ptr<AppProcess>> starts;
+    for (int i = 0; i < 3; ++i) starts.push_back(std::make_unique<AppProcess>(sandbox, Start{}));
+    const auto ended = [&] {
+        return std::count_if(starts.begin(), starts.end(),
+                             [](const auto& p) { return !p->Running(); });
+    };
+    ASSERT_TRUE(WaitUntil([&] { return ended() == 2; }, 40s));
+    for (const auto& p : starts) {
+        if (!p->Running()) {
+            EXPECT_EQ(p->WaitForExit(0ms), 0) << p->Stderr();
+        }
+    }
+    SleepBriefly();
+    EXPECT_EQ(ended(), 2);
+    EXPECT_EQ(sandbox.Sockets().size(), 1u);
+}
+
+}  // namespace
