@@ -1,8 +1,8 @@
 #include "MainFormUnit.h"
 
+#include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
-#include <QHeaderView>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -10,58 +10,68 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "AboutUnit.h"
 #include "ClickableLabel.h"
+#include "CloseConfirmFormUnit.h"
+#include "GridRows.h"
+#include "HandlerGuard.h"
 #include "Look.h"
+#include "ModalHook.h"
 #include "NotifyingTimer.h"
 #include "PopWindowUnit.h"
+#include "QtText.h"
 #include "Resources.h"
+#include "Timing.h"
+#include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
-#include "strings/StringsUnit.h"
+#include "api/WebAddresses.h"
+#include "platform/Browser.h"
 #include "platform/Clock.h"
+#include "strings/StringsUnit.h"
 #include "ui_MainFormUnit.h"
 
+using mainform::TabPage;
 using plenko::BrowseType;
+using plenko::ui::Guard;
+using plenko::ui::ToQ;
+using plenko::ui::ToStd;
 using StringsUnit::TextId;
 
 namespace {
 
 constexpr int kWindowWidth = 350;
 constexpr int kHeaderHeight = 40;
-constexpr int kFilterBarHeight = 39;
-constexpr int kPagerHeight = 30;
 
-BrowseType TabOfTag(const QObject* object) {
-    const int tag = object ? object->property("tag").toInt() : 0;
-    return plenko::BrowseTypes[static_cast<size_t>(tag < 0 || tag > 3 ? 0 : tag)];
-}
-
-plenko::BrowseSubType FilterOfTag(const QObject* object) {
-    const int tag = object ? object->property("tag").toInt() : 0;
-    return plenko::BrowseSubTypes[static_cast<size_t>(tag < 0 || tag > 9 ? 0 : tag)];
-}
-
-void LookOfTab(ClickableLabel* label, bool selected) {
-    look::SetBackground(label, selected ? look::kPaleBlue : look::kHeaderBlue);
-    look::SetTextColour(label, selected ? look::kHeaderBlue : QColor(Qt::white));
+Ui::TMainForm* SetUpForm(QWidget* window) {
+    InitMainResources();
+    auto* form = new Ui::TMainForm;
+    form->setupUi(window);
+    return form;
 }
 
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent)
-    : QWidget(parent), i18n::TLocalizedForm(this, "TMainForm"), ui(new Ui::TMainForm) {
-    InitMainResources();
-    ui->setupUi(this);
-    tabGrids_ = {ui->StringGridTodo, ui->StringGridTask, ui->StringGridBug, ui->StringGridStory};
+    : QWidget(parent),
+      i18n::TLocalizedForm(this, "TMainForm"),
+      ui(SetUpForm(this)),
+      pages_(*ui),
+      message_(ui->PanelMessage, ui->MemoMessager),
+      menus_(this, *ui),
+      docking_(this),
+      loader_({[this] { return !notReady_; },
+               [this](const auto& result, BrowseType tab, const std::string& failure) {
+                   FinishLoad(result, tab, failure);
+               },
+               [this](const std::string& reason) {
+                   bar_.LoadNotStarted();
+                   DisplayMessage(reason, "danger");
+               }}),
+      bar_(this, ui->LabelLoadingProgressbar, [this] { return loader_.Busy(); }) {
     SetUpLook();
-    SetUpMenus();
-    SetUpTray();
-
     timerAutoSync_ = new QTimer(this);
     timerAutoSync_->setObjectName("TimerAutoSync");
     timerAutoSync_->setInterval(2000);
-    timerLoadingAnimate_ = new NotifyingTimer(this);
-    timerLoadingAnimate_->setObjectName("TimerLoadingAnimate");
-    timerLoadingAnimate_->setInterval(40);
     ConnectHandlers();
     FormCreate();
     timerAutoSync_->start();
@@ -70,7 +80,6 @@ TMainForm::TMainForm(QWidget* parent)
 TMainForm::~TMainForm() {
     // A load still running would complete into a destroyed window.
     StopLoads();
-    delete ui;
 }
 
 void TMainForm::SetLoginWindow(QWidget* login) {
@@ -87,15 +96,63 @@ void TMainForm::SetCloseConfirmForm(TCloseConfirmForm* closeConfirm) {
     closeConfirmForm_ = closeConfirm;
 }
 
+// The average load time starts at 2 seconds with the loading bar.
 void TMainForm::FormCreate() {
     notReady_ = true;
-    averageLoadTime_ = 2 * platform::kSecond;
     RebuildTitle();
 }
 
 void TMainForm::RebuildTitle() {
-    setWindowTitle(QString::fromStdString(StringsUnit::Text(TextId::rsappname) + " " +
-                                          plenko::FormatVersion("%d.%d")));
+    setWindowTitle(
+        ToQ(StringsUnit::Text(TextId::rsappname) + " " + plenko::FormatVersion("%d.%d")));
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (TabPage& page : pages_) page.FitHeight(height() - kHeaderHeight);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window system's own show events (after mapping, on un-minimise) are not our show.
+    if (event->spontaneous()) return;
+    Guard("FormShow", [this] { FormShow(); });
+}
+
+void TMainForm::FormShow() {
+    docking_.Forget();
+    if (notReady_) {
+        notReady_ = false;
+        InitTabMenu();
+        InitSubMenu();
+        LoadAllTabsData();
+        timerAutoSync_->start();
+    }
+    menus_.ShowTray();
+    bar_.Resume();
+}
+
+void TMainForm::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // The 40 ms bar costs wake-ups nobody sees while the window is hidden.
+    bar_.Rest();
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    Guard("FormWindowStateChange", [this] { FormWindowStateChange(); });
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // Qt closes every window when the application quits: a hidden main window (signed out,
+    // in the tray) simply goes along; only a close of the visible window asks.
+    if (exiting_ || !isVisible()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    Guard("FormClose", [this] { FormClose(); });
 }
 
 void TMainForm::SetUpLook() {
@@ -108,57 +165,59 @@ void TMainForm::SetUpLook() {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
+    for (TabPage& page : pages_) {
+        SetUpTabLook(page);
+        page.ShowSelected(page.Tab() == currentTab_);
+        page.Panel()->setVisible(page.Tab() == currentTab_);
+        page.Grid()->viewport()->installEventFilter(this);
+    }
+    SetUpHeaderLook();
+    SetUpMessageLook();
+    LayOutFilterBars();
+    InitSubMenu();
+}
 
-    look::SetBackground(ui->PanelMenu, look::kHeaderBlue);
-    for (int t = 0; t < plenko::kBrowseTypeCount; ++t) {
-        const auto tab = static_cast<BrowseType>(t);
-        ClickableLabel* label = TabLabel(tab);
-        label->setAlignment(Qt::AlignCenter);
-        label->setCursor(Qt::PointingHandCursor);
-        look::SetPixelFont(label, 17);
-        LookOfTab(label, tab == currentTab_);
+void TMainForm::SetUpTabLook(TabPage& page) {
+    ClickableLabel* label = page.Label();
+    label->setAlignment(Qt::AlignCenter);
+    label->setCursor(Qt::PointingHandCursor);
+    look::SetPixelFont(label, 17);
+    look::SetBackground(page.Panel(), look::kPaleBlue);
+    for (ClickableLabel* link : page.FilterLinks()) {
+        look::SetPixelFont(link, 13);
+        link->setCursor(Qt::PointingHandCursor);
+    }
+    static const char* const kinds[] = {"Todo", "Task", "Bug", "Story"};
+    auto* separator =
+        page.Panel()->findChild<QFrame*>(QString("ShapeSeparator") + kinds[page.Tab()]);
+    if (separator) look::SetBackground(separator, QColor(0xC0, 0xC0, 0xC0));
 
-        QWidget* panel = TabPanel(tab);
-        look::SetBackground(panel, look::kPaleBlue);
-        panel->setVisible(tab == currentTab_);
-
-        for (auto* link : FilterBar(tab)->findChildren<ClickableLabel*>()) {
-            look::SetPixelFont(link, 13);
-            link->setCursor(Qt::PointingHandCursor);
-        }
-        static const char* const kinds[] = {"Todo", "Task", "Bug", "Story"};
-        auto* separator = panel->findChild<QFrame*>(QString("ShapeSeparator") + kinds[t]);
-        if (separator) look::SetBackground(separator, QColor(0xC0, 0xC0, 0xC0));
-
-        QTableWidget* grid = tabGrids_[t];
-        look::ConfigureGrid(grid, {50, 240, 60}, 38, 13);
-        grid->setMouseTracking(tab != plenko::btTodo);
-        grid->viewport()->installEventFilter(this);
-        connect(grid, &QTableWidget::doubleClicked, this,
-                [this, grid] { StringGridDblClick(grid); });
-        if (tab == plenko::btTodo) {
-            // The todo grid does not highlight its selected row.
-            QPalette palette = grid->palette();
-            palette.setColor(QPalette::Highlight, Qt::white);
-            palette.setColor(QPalette::HighlightedText, Qt::black);
-            grid->setPalette(palette);
-        }
-
-        const PagerLabels pager = Pager(tab);
-        QWidget* pagerPanel = pager.info->parentWidget();
-        look::SetPixelFont(pagerPanel, 13);
-        for (QLabel* label : {pager.info, static_cast<QLabel*>(pager.prev),
-                              static_cast<QLabel*>(pager.next), static_cast<QLabel*>(pager.last)}) {
-            look::SetPixelFont(label, 13);
-            label->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
-        }
-        look::SetTextColour(pager.info, look::kPagerGrey);
-        for (ClickableLabel* link : {pager.prev, pager.next, pager.last}) {
-            look::SetTextColour(link, look::kHoverBlue);
-            link->setCursor(Qt::PointingHandCursor);
-        }
+    QTableWidget* grid = page.Grid();
+    look::ConfigureGrid(grid, {50, 240, 60}, 38, 13);
+    grid->setMouseTracking(page.Tab() != plenko::btTodo);
+    if (page.Tab() == plenko::btTodo) {
+        // The todo grid does not highlight its selected row.
+        QPalette palette = grid->palette();
+        palette.setColor(QPalette::Highlight, Qt::white);
+        palette.setColor(QPalette::HighlightedText, Qt::black);
+        grid->setPalette(palette);
     }
 
+    mainform::PagerBar& pager = page.Pager();
+    look::SetPixelFont(pager.Panel(), 13);
+    look::SetPixelFont(pager.Info(), 13);
+    pager.Info()->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
+    look::SetTextColour(pager.Info(), look::kPagerGrey);
+    for (ClickableLabel* link : pager.Links()) {
+        look::SetPixelFont(link, 13);
+        link->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
+        look::SetTextColour(link, look::kHoverBlue);
+        link->setCursor(Qt::PointingHandCursor);
+    }
+}
+
+void TMainForm::SetUpHeaderLook() {
+    look::SetBackground(ui->PanelMenu, look::kHeaderBlue);
     ui->LabelMenuIcon->setCursor(Qt::PointingHandCursor);
     look::SetBackground(ui->LabelMenuIcon, look::kHeaderBlue);
     for (QFrame* bar : {ui->ShapeMenuIcon1, ui->ShapeMenuIcon2, ui->ShapeMenuIcon3}) {
@@ -168,8 +227,9 @@ void TMainForm::SetUpLook() {
     }
     look::SetBackground(ui->LabelLoadingProgressbar, look::kHoverBlue);
     ui->LabelLoadingProgressbar->raise();
+}
 
-    // Message panel
+void TMainForm::SetUpMessageLook() {
     ui->PanelMessage->hide();
     ui->PanelMessage->raise();
     ui->MemoMessager->setFrameShape(QFrame::NoFrame);
@@ -185,133 +245,11 @@ void TMainForm::SetUpLook() {
     look::SetTextColour(ui->LabelMenu17, look::kCellGrey);
     look::SetTextColour(ui->LabelMenu18, look::kHeaderBlue);
     look::SetTextColour(ui->LabelMenu19, look::kHeaderBlue);
-
-    LayOutFilterBars();
-    InitSubMenu();
-}
-
-// Links laid out from the left, 10 from the edge and 12 apart, at most five per line.
-void TMainForm::LayOutFilterBars() {
-    for (int t = 0; t < plenko::kBrowseTypeCount; ++t) {
-        QWidget* bar = FilterBar(static_cast<BrowseType>(t));
-        int x = 10;
-        int inLine = 0;
-        int y = (kFilterBarHeight - 19) / 2;
-        for (auto* link : bar->findChildren<ClickableLabel*>(Qt::FindDirectChildrenOnly)) {
-            if (inLine == 5) {
-                inLine = 0;
-                x = 10;
-                y += 19 + 2;
-            }
-            link->adjustSize();
-            link->setGeometry(x, y, link->width(), 19);
-            x += link->width() + 12;
-            ++inLine;
-        }
-    }
-}
-
-// Tab panels keep their left, top and bottom; grids stretch; pagers stay at the bottom.
-void TMainForm::ApplyAnchors() {
-    const int panelHeight = height() - kHeaderHeight;
-    for (int t = 0; t < plenko::kBrowseTypeCount; ++t) {
-        QWidget* panel = TabPanel(static_cast<BrowseType>(t));
-        panel->resize(kWindowWidth, panelHeight);
-        const int gridHeight = panelHeight - (kFilterBarHeight + 1) - kPagerHeight;
-        tabGrids_[t]->setGeometry(0, kFilterBarHeight + 1, kWindowWidth,
-                                  gridHeight > 0 ? gridHeight : 0);
-        QWidget* pager = Pager(static_cast<BrowseType>(t)).info->parentWidget();
-        pager->move(pager->x(), panelHeight - kPagerHeight);
-    }
-}
-
-void TMainForm::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    ApplyAnchors();
-}
-
-ClickableLabel* TMainForm::TabLabel(BrowseType tab) const {
-    switch (tab) {
-        case plenko::btTask:
-            return ui->LabelTab2;
-        case plenko::btBug:
-            return ui->LabelTab3;
-        case plenko::btStory:
-            return ui->LabelTab4;
-        default:
-            return ui->LabelTab1;
-    }
-}
-
-QWidget* TMainForm::TabPanel(BrowseType tab) const {
-    switch (tab) {
-        case plenko::btTask:
-            return ui->PanelNavTask;
-        case plenko::btBug:
-            return ui->PanelNavBug;
-        case plenko::btStory:
-            return ui->PanelNavStory;
-        default:
-            return ui->PanelNavTodo;
-    }
-}
-
-QWidget* TMainForm::FilterBar(BrowseType tab) const {
-    switch (tab) {
-        case plenko::btTask:
-            return ui->PanelMenuTask;
-        case plenko::btBug:
-            return ui->PanelMenuBug;
-        case plenko::btStory:
-            return ui->PanelMenuStory;
-        default:
-            return ui->PanelMenuTodo;
-    }
-}
-
-TMainForm::PagerLabels TMainForm::Pager(BrowseType tab) const {
-    switch (tab) {
-        case plenko::btTask:
-            return {ui->LabelPagerTaskInfo, ui->LabelPagerTaskPrev, ui->LabelPagerTaskNext,
-                    ui->LabelPagerTaskLast};
-        case plenko::btBug:
-            return {ui->LabelPagerBugInfo, ui->LabelPagerBugPrev, ui->LabelPagerBugNext,
-                    ui->LabelPagerBugLast};
-        case plenko::btStory:
-            return {ui->LabelPagerStoryInfo, ui->LabelPagerStoryPrev, ui->LabelPagerStoryNext,
-                    ui->LabelPagerStoryLast};
-        default:
-            return {ui->LabelPagerTodoInfo, ui->LabelPagerTodoPrev, ui->LabelPagerTodoNext,
-                    ui->LabelPagerTodoLast};
-    }
 }
 
 void TMainForm::ConnectHandlers() {
-    for (int t = 0; t < plenko::kBrowseTypeCount; ++t) {
-        const auto tab = static_cast<BrowseType>(t);
-        ClickableLabel* label = TabLabel(tab);
-        connect(label, &ClickableLabel::clicked, this, [this, label] { LabelTabClick(label); });
-        connect(label, &ClickableLabel::mouseEntered, this,
-                [this, label] { LabelTabMouseEnter(label); });
-        connect(label, &ClickableLabel::mouseLeft, this,
-                [this, label] { LabelTabMouseLeave(label); });
-        for (auto* link : FilterBar(tab)->findChildren<ClickableLabel*>()) {
-            connect(link, &ClickableLabel::clicked, this, [this, link] { LabelMenuClick(link); });
-            connect(link, &ClickableLabel::mouseEntered, this,
-                    [this, link] { LabelMenuMouseEnter(link); });
-            connect(link, &ClickableLabel::mouseLeft, this,
-                    [this, link] { LabelMenuMouseLeave(link); });
-        }
-        const PagerLabels pager = Pager(tab);
-        for (ClickableLabel* link : {pager.prev, pager.next, pager.last}) {
-            connect(link, &ClickableLabel::clicked, this,
-                    [this, link] { LabelPagerBtnClick(link); });
-            connect(link, &ClickableLabel::mouseEntered, this,
-                    [this, link] { LabelPagerPrevMouseEnter(link); });
-            connect(link, &ClickableLabel::mouseLeft, this,
-                    [this, link] { LabelPagerPrevMouseLeave(link); });
-        }
-    }
+    ConnectTabs();
+    ConnectMenus();
     connect(ui->LabelMenuIcon, &ClickableLabel::clicked, this, &TMainForm::LabelMenuIconClick);
     connect(ui->LabelMenuIcon, &ClickableLabel::mouseEntered, this,
             &TMainForm::LabelMenuIconMouseEnter);
@@ -323,179 +261,58 @@ void TMainForm::ConnectHandlers() {
     connect(ui->LabelMenu19, &ClickableLabel::clicked, this, &TMainForm::LabelMenu19Click);
 
     connect(timerAutoSync_, &QTimer::timeout, this, &TMainForm::TimerAutoSyncTimer);
-    connect(timerLoadingAnimate_, &NotifyingTimer::switchedOn, this,
-            &TMainForm::TimerLoadingAnimateStartTimer);
-    connect(timerLoadingAnimate_, &QTimer::timeout, this, &TMainForm::TimerLoadingAnimateTimer);
-    connect(timerLoadingAnimate_, &NotifyingTimer::switchedOff, this,
-            &TMainForm::TimerLoadingAnimateStopTimer);
+    NotifyingTimer* animate = bar_.Timer();
+    connect(animate, &NotifyingTimer::switchedOn, this, &TMainForm::TimerLoadingAnimateStartTimer);
+    connect(animate, &QTimer::timeout, this, &TMainForm::TimerLoadingAnimateTimer);
+    connect(animate, &NotifyingTimer::switchedOff, this, &TMainForm::TimerLoadingAnimateStopTimer);
 }
 
-void TMainForm::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // The window system's own show events (after mapping, on un-minimise) are not our show.
-    if (event->spontaneous()) return;
-    try {
-        FormShow();
-    } catch (const std::exception& error) {
-        plenko::Trace("FormShow", error.what());
-    }
-}
-
-void TMainForm::FormShow() {
-    minimisedToTray_ = false;
-    if (notReady_) {
-        notReady_ = false;
-        InitTabMenu();
-        InitSubMenu();
-        LoadAllTabsData();
-        timerAutoSync_->start();
-    }
-    if (trayIconMain_) trayIconMain_->show();
-    ResumeBar();
-}
-
-void TMainForm::InitTabMenu() {
-    syncOrder_ = {plenko::btTodo, plenko::btTask, plenko::btBug, plenko::btStory};
-    for (auto& known : knownIds_) known.Clear();
-    tabGrids_ = {ui->StringGridTodo, ui->StringGridTask, ui->StringGridBug, ui->StringGridStory};
-}
-
-void TMainForm::InitSubMenu() {
-    tabSubTypes_ = {plenko::today, plenko::assignedTo, plenko::assignedTo, plenko::assignedTo};
-    for (int t = 0; t < plenko::kBrowseTypeCount; ++t) {
-        for (auto* link : FilterBar(static_cast<BrowseType>(t))->findChildren<ClickableLabel*>()) {
-            const bool current = FilterOfTag(link) == tabSubTypes_[t];
-            look::SetTextColour(link, current ? look::kHeaderBlue : look::kLinkGrey);
+// Every tab label, filter link, pager link and grid shares one handler per event, which finds
+// the tab from the sender's tag.
+void TMainForm::ConnectTabs() {
+    const auto hover = [this](ClickableLabel* label, void (TMainForm::*enter)(ClickableLabel*),
+                              void (TMainForm::*leave)(ClickableLabel*)) {
+        connect(label, &ClickableLabel::mouseEntered, this, [=, this] { (this->*enter)(label); });
+        connect(label, &ClickableLabel::mouseLeft, this, [=, this] { (this->*leave)(label); });
+    };
+    for (TabPage& page : pages_) {
+        ClickableLabel* label = page.Label();
+        connect(label, &ClickableLabel::clicked, this, [this, label] { LabelTabClick(label); });
+        hover(label, &TMainForm::LabelTabMouseEnter, &TMainForm::LabelTabMouseLeave);
+        for (ClickableLabel* link : page.FilterLinks()) {
+            connect(link, &ClickableLabel::clicked, this, [this, link] { LabelMenuClick(link); });
+            hover(link, &TMainForm::LabelMenuMouseEnter, &TMainForm::LabelMenuMouseLeave);
         }
-    }
-}
-
-void TMainForm::LabelTabClick(ClickableLabel* label) {
-    try {
-        const BrowseType tab = TabOfTag(label);
-        if (tab == currentTab_) {
-            LoadTabData(tab, "", false);
-        } else {
-            ChangeTab(tab, label);
-            TryLoadTabData(tab);
+        for (ClickableLabel* link : page.Pager().Links()) {
+            connect(link, &ClickableLabel::clicked, this,
+                    [this, link] { LabelPagerBtnClick(link); });
+            hover(link, &TMainForm::LabelPagerPrevMouseEnter, &TMainForm::LabelPagerPrevMouseLeave);
         }
-    } catch (const std::exception& error) {
-        plenko::Trace("LabelTabClick", error.what());
+        QTableWidget* grid = page.Grid();
+        connect(grid, &QTableWidget::doubleClicked, this,
+                [this, grid] { StringGridDblClick(grid); });
     }
 }
 
-void TMainForm::ChangeTab(BrowseType tab, ClickableLabel* label) {
-    for (int t = 0; t < plenko::kBrowseTypeCount; ++t) {
-        LookOfTab(TabLabel(static_cast<BrowseType>(t)), false);
+// Both menus carry the same actions; each menu item's signal goes to its handler.
+void TMainForm::ConnectMenus() {
+    const auto on = [this](std::initializer_list<QAction*> items, void (TMainForm::*handler)()) {
+        for (QAction* item : items) connect(item, &QAction::triggered, this, handler);
+    };
+    on({ui->MenuItemViewObject}, &TMainForm::MenuItemViewObjectClick);
+    on({ui->MenuItemReloadTab}, &TMainForm::MenuItemReloadTabClick);
+    on({ui->MenuItemOpen}, &TMainForm::MenuItemOpenClick);
+    on({ui->MenuItemSyncAll, ui->MenuItemSyncAll1}, &TMainForm::LabelPopupMenuBtnSyncClick);
+    on({ui->MenuItemOpenWebsite, ui->MenuItemOpenWebsite1},
+       &TMainForm::LabelPopupMenuBtnOpenWebsiteClick);
+    on({ui->MenuItemLogout, ui->MenuItemLogout1}, &TMainForm::LabelPopupMenuBtnLogoutClick);
+    on({ui->MenuItemExit, ui->MenuItemExit1}, &TMainForm::OnExit);
+    on({ui->MenuItemAbout}, &TMainForm::OnShowAbout);
+    for (QAction* item : {ui->MenuItem5, ui->MenuItem6, ui->MenuItem7}) {
+        connect(item, &QAction::triggered, this, [this, item] { MenuItemLangClick(item); });
     }
-    if (label) LookOfTab(label, true);
-    currentTab_ = tab;
-    for (int t = 0; t < plenko::kBrowseTypeCount; ++t) TabPanel(static_cast<BrowseType>(t))->hide();
-    QWidget* panel = TabPanel(tab);
-    panel->move(0, kHeaderHeight);
-    panel->show();
-    ui->PanelMessage->raise();
-}
-
-void TMainForm::LabelTabMouseEnter(ClickableLabel* label) {
-    if (TabOfTag(label) != currentTab_) look::SetBackground(label, look::kHoverBlue);
-}
-
-void TMainForm::LabelTabMouseLeave(ClickableLabel* label) {
-    if (TabOfTag(label) != currentTab_) look::SetBackground(label, look::kHeaderBlue);
-}
-
-void TMainForm::LabelMenuClick(ClickableLabel* link) {
-    try {
-        if (!link) return;
-        QWidget* bar = link->parentWidget();
-        const BrowseType tab = TabOfTag(bar);
-        const plenko::BrowseSubType filter = FilterOfTag(link);
-        if (filter != tabSubTypes_[tab]) {
-            tabSubTypes_[tab] = filter;
-            for (auto* other : bar->findChildren<ClickableLabel*>()) {
-                look::SetTextColour(other, look::kLinkGrey);
-            }
-            look::SetTextColour(link, look::kHeaderBlue);
-        }
-        LoadTabData(tab, "", false);
-    } catch (const std::exception& error) {
-        plenko::Trace("LabelMenuClick", error.what());
-    }
-}
-
-void TMainForm::LabelMenuMouseEnter(ClickableLabel* link) {
-    if (link && FilterOfTag(link) != tabSubTypes_[TabOfTag(link->parentWidget())]) {
-        look::SetTextColour(link, look::kLinkHover);
-    }
-}
-
-void TMainForm::LabelMenuMouseLeave(ClickableLabel* link) {
-    if (link && FilterOfTag(link) != tabSubTypes_[TabOfTag(link->parentWidget())]) {
-        look::SetTextColour(link, look::kLinkGrey);
-    }
-}
-
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::MouseButtonPress) {
-        return QWidget::eventFilter(watched, event);
-    }
-    for (QTableWidget* grid : tabGrids_) {
-        if (!grid || watched != grid->viewport()) continue;
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::RightButton) {
-            StringGridMouseDown(grid, mouse->button(), mouse->position().toPoint());
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TMainForm::StringGridDblClick(QTableWidget* grid) {
-    try {
-        if (!grid || grid->rowCount() == 0) return;
-        int row = -1;
-        for (const QModelIndex& index : grid->selectionModel()->selectedRows()) {
-            row = std::max(row, index.row());
-        }
-        if (row < 0) row = grid->currentRow();
-        const QTableWidgetItem* cell = row >= 0 ? grid->item(row, 0) : nullptr;
-        if (!cell) return;
-        plenko::ViewObject(TabOfTag(grid), cell->text().toStdString());
-    } catch (const std::exception& error) {
-        plenko::Trace("StringGridDblClick", error.what());
-    }
-}
-
-void TMainForm::StringGridMouseDown(QTableWidget* grid, Qt::MouseButton button, const QPoint& pos) {
-    try {
-        if (!grid || button != Qt::RightButton) return;
-        int row = grid->rowAt(pos.y());
-        if (row < 0 && grid->rowCount() > 0) row = pos.y() < 0 ? 0 : grid->rowCount() - 1;
-        int column = grid->columnAt(pos.x());
-        if (column < 0) column = pos.x() < 0 ? 0 : grid->columnCount() - 1;
-        if (row < 0) return;
-        grid->setCurrentCell(row, column);
-        const QTableWidgetItem* cell = grid->item(row, 0);
-        selectedObjectId_ = cell ? cell->text().toStdString() : std::string();
-        popupMenuStringGrid_->popup(grid->viewport()->mapToGlobal(pos));
-    } catch (const std::exception& error) {
-        plenko::Trace("StringGridMouseDown", error.what());
-    }
-}
-
-void TMainForm::MenuItemViewObjectClick() {
-    try {
-        plenko::ViewObject(currentTab_, selectedObjectId_);
-    } catch (const std::exception& error) {
-        plenko::Trace("MenuItemViewObjectClick", error.what());
-    }
-}
-
-void TMainForm::MenuItemReloadTabClick() {
-    try {
-        LoadTabData(currentTab_, "", false);
-    } catch (const std::exception& error) {
-        plenko::Trace("MenuItemReloadTabClick", error.what());
-    }
+    connect(menus_.Tray(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick) TrayIconMainDblClick();
+            });
 }

@@ -1,5 +1,6 @@
 // The main window: four tabs of lists with filters and pagers, the loading bar, background
 // synchronisation with new-item detection, the tray icon and its menus, the message panel.
+// The window wires its parts (ui/mainform/) together; its handlers hand on to them.
 #pragma once
 
 #include <QWidget>
@@ -8,17 +9,19 @@
 #include <optional>
 #include <string>
 
-#include "mainform/KnownIds.h"
 #include "api/ApiState.h"
 #include "i18n/LocalizedForms.h"
+#include "mainform/KnownIds.h"
+#include "mainform/ListLoader.h"
+#include "mainform/LoadingBar.h"
+#include "mainform/MessagePanel.h"
+#include "mainform/TabPages.h"
+#include "mainform/TrayDocking.h"
+#include "mainform/TrayMenus.h"
 #include "worker/TBackgroundWorker.h"
 
 class ClickableLabel;
-class NotifyingTimer;
 class QAction;
-class QLabel;
-class QMenu;
-class QSystemTrayIcon;
 class QTableWidget;
 class QTimer;
 class TAboutForm;
@@ -28,13 +31,6 @@ class TPopWindow;
 namespace Ui {
 class TMainForm;
 }
-
-// The argument of one list load, carried to the worker thread.
-struct TLoadDataListArgs {
-    plenko::BrowseType ListType = plenko::btTodo;
-    plenko::BrowseSubType SubType = plenko::today;
-    std::string Page;  // "" for the first page, else first/prev/next/last
-};
 
 class TMainForm : public QWidget, public i18n::TLocalizedForm {
     Q_OBJECT
@@ -68,24 +64,28 @@ public:
     void LanguageChanged(const std::string& code) override;
 
     // Minimised in the user's sense: hidden to the tray or minimised in the task bar.
-    bool IsMinimisedState() const;
-    bool MinimisedToTray() const { return minimisedToTray_; }
+    bool IsMinimisedState() const { return docking_.IsMinimised(); }
+    bool MinimisedToTray() const { return docking_.MinimisedToTray(); }
 
     // Read-outs for tests and benchmarks.
-    bool IsLoading() const { return isLoading_; }
+    bool IsLoading() const { return loader_.Busy(); }
     bool NotReady() const { return notReady_; }
     plenko::BrowseType CurrentTab() const { return currentTab_; }
-    plenko::BrowseSubType TabSubType(plenko::BrowseType tab) const { return tabSubTypes_[tab]; }
-    double LastLoadTime(plenko::BrowseType tab) const { return lastLoadTime_[tab]; }
-    const TKnownIds& KnownIds(plenko::BrowseType tab) const { return knownIds_[tab]; }
-    double AverageLoadTime() const { return averageLoadTime_; }
-    double LoadStartTime() const { return loadStartTime_; }
+    plenko::BrowseSubType TabSubType(plenko::BrowseType tab) const { return pages_[tab].Filter(); }
+    double LastLoadTime(plenko::BrowseType tab) const { return pages_[tab].LastLoadTime(); }
+    const TKnownIds& KnownIds(plenko::BrowseType tab) const { return pages_[tab].KnownIds(); }
+    double AverageLoadTime() const { return bar_.AverageLoadTime(); }
+    double LoadStartTime() const { return bar_.LoadStartTime(); }
     const std::string& SelectedObjectId() const { return selectedObjectId_; }
-    QTableWidget* Grid(plenko::BrowseType tab) const { return tabGrids_[tab]; }
+    QTableWidget* Grid(plenko::BrowseType tab) const { return pages_[tab].Grid(); }
+    // For the features that add their items to the tray and menus.
+    mainform::TrayMenus& Menus() { return menus_; }
 
     // Without a tray the program must stay reachable; tests pretend either way.
-    static void SetSystemTrayAvailableForTesting(std::optional<bool> available);
-    static bool SystemTrayAvailable();
+    static void SetSystemTrayAvailableForTesting(std::optional<bool> available) {
+        mainform::TrayMenus::SetSystemTrayAvailableForTesting(available);
+    }
+    static bool SystemTrayAvailable() { return mainform::TrayMenus::SystemTrayAvailable(); }
 
 public slots:
     void LabelTabClick(ClickableLabel* label);
@@ -106,6 +106,8 @@ public slots:
     void TimerLoadingAnimateTimer();
     void TimerLoadingAnimateStopTimer();
     void LabelMessageCloseClick();
+    // The help row's links: LabelMenu18 opens the page on permission assignment, LabelMenu19
+    // the page on the API mechanism.
     void LabelMenu18Click();
     void LabelMenu19Click();
     void TrayIconMainDblClick();
@@ -114,6 +116,7 @@ public slots:
     void LabelPopupMenuBtnOpenWebsiteClick();
     void LabelPopupMenuBtnLogoutClick();
     void OnExit();
+    // A language item of the menu icon's submenu (MenuItem5 to MenuItem7).
     void MenuItemLangClick(QAction* item);
     void OnShowAbout();
     void LabelMenuIconClick();
@@ -134,74 +137,38 @@ private:
     void FormWindowStateChange();
     void FormClose();
     void SetUpLook();
-    void SetUpMenus();
-    void SetUpTray();
+    void SetUpTabLook(mainform::TabPage& page);
+    void SetUpHeaderLook();
+    void SetUpMessageLook();
     void ConnectHandlers();
+    void ConnectTabs();
+    void ConnectMenus();
     void LayOutFilterBars();
-    void PlacePager(plenko::BrowseType tab);
-    void ApplyAnchors();
-    void MinimiseToTray();
-    void RestoreFromTray();
     void StopLoads();
-    void StartLoadWorker();
     void FinishLoad(const std::shared_ptr<plenko::TDataResult>& result, plenko::BrowseType tab,
                     const std::string& failure);
-    bool StartQuietSignIn(const std::shared_ptr<plenko::TDataResult>& failed);
-    void QuietSignInCompleted(const worker::TRunWorkerCompletedEventArgs& record,
-                              const std::shared_ptr<plenko::TDataResult>& failed);
-    void RestBar();
-    void ResumeBar();
     void RebuildTitle();
     bool BarMayAnimate() const;
 
-    ClickableLabel* TabLabel(plenko::BrowseType tab) const;
-    QWidget* TabPanel(plenko::BrowseType tab) const;
-    QWidget* FilterBar(plenko::BrowseType tab) const;
-    struct PagerLabels {
-        QLabel* info;
-        ClickableLabel* prev;
-        ClickableLabel* next;
-        ClickableLabel* last;
-    };
-    PagerLabels Pager(plenko::BrowseType tab) const;
+    // Declared first: the parts below hold its widgets.
+    std::unique_ptr<Ui::TMainForm> ui;
+    mainform::TabPages pages_;
+    mainform::MessagePanel message_;
+    mainform::TrayMenus menus_;
+    mainform::TrayDocking docking_;
+    mainform::ListLoader loader_;
+    mainform::LoadingBar bar_;
 
-    Ui::TMainForm* ui;
     QWidget* loginWindow_ = nullptr;
     TPopWindow* popWindow_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;
     TCloseConfirmForm* closeConfirmForm_ = nullptr;
-
-    QMenu* popupMenuStringGrid_ = nullptr;
-    QMenu* popupMenuMain_ = nullptr;
-    QMenu* popupMenuNav_ = nullptr;
-    QSystemTrayIcon* trayIconMain_ = nullptr;
     QTimer* timerAutoSync_ = nullptr;
-    NotifyingTimer* timerLoadingAnimate_ = nullptr;
 
     plenko::BrowseType currentTab_ = plenko::btTodo;
-    std::array<plenko::BrowseSubType, plenko::kBrowseTypeCount> tabSubTypes_{
-        plenko::today, plenko::assignedTo, plenko::assignedTo, plenko::assignedTo};
-    std::array<QTableWidget*, plenko::kBrowseTypeCount> tabGrids_{};
     std::array<plenko::BrowseType, plenko::kBrowseTypeCount> syncOrder_{
         plenko::btTodo, plenko::btTask, plenko::btBug, plenko::btStory};
-    std::array<double, plenko::kBrowseTypeCount> lastLoadTime_{};
-    std::array<TKnownIds, plenko::kBrowseTypeCount> knownIds_;
-    bool isLoading_ = false;
-    // The load under way, kept so that it can be asked again after a quiet sign-in.
-    TLoadDataListArgs runningLoad_;
-    bool loadIsRetry_ = false;
-    // When the last quiet sign-in for a session the server dropped began; 0 for never.
-    double lastQuietSignIn_ = 0;
     bool notReady_ = true;
     std::string selectedObjectId_;
-    bool minimisedToTray_ = false;
     bool exiting_ = false;
-    bool trayHidePending_ = false;
-
-    double loadStartTime_ = 0;
-    double loadEndTime_ = 0;
-    double averageLoadTime_ = 0;
-    int barWidth_ = 0;
-    // Set when a load ran while the bar rested (window hidden): its completion keeps the average.
-    bool loadWithoutBar_ = false;
 };

@@ -6,29 +6,30 @@
 
 class TKnownIds {
 public:
-    // Starts a first-page check; true when this is the tab's first first page (the seeding run,
-    // which records every number and announces none).
+    // Starts a first-page check; true when this is the tab's first first page since the list
+    // was emptied, which records every number and announces none.
     bool BeginFirstPage() {
-        seeding_ = !seeded_;
-        seeded_ = true;
-        return seeding_;
+        recordOnly_ = !hadFirstPage_;
+        hadFirstPage_ = true;
+        return recordOnly_;
     }
-    // Records id; true when it is new (never on a seeding run).
+    // Records id; true when it is new (never on a record-only check).
     bool Check(const std::string& id) {
         const bool inserted = ids_.insert(id).second;
-        return inserted && !seeding_;
+        return inserted && !recordOnly_;
     }
-    bool Seeded() const { return seeded_; }
+    // A first page has been recorded: later ones announce what they add.
+    bool Seeded() const { return hadFirstPage_; }
     bool Contains(const std::string& id) const { return ids_.count(id) != 0; }
     size_t Size() const { return ids_.size(); }
     void Clear() {
         ids_.clear();
-        seeded_ = false;
-        seeding_ = false;
+        hadFirstPage_ = false;
+        recordOnly_ = false;
     }
 
 private:
     std::unordered_set<std::string> ids_;
-    bool seeded_ = false;  // the list's "#" entry
-    bool seeding_ = false;
+    bool hadFirstPage_ = false;
+    bool recordOnly_ = false;  // the check under way records without announcing
 };

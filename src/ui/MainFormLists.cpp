@@ -1,0 +1,272 @@
+// The main window's lists: tabs, filters, grids and pagers, list loads and their results,
+// synchronisation and new items, the loading bar's timer and the message panel.
+#include <QMouseEvent>
+#include <QTableWidget>
+
+#include "ClickableLabel.h"
+#include "GridRows.h"
+#include "HandlerGuard.h"
+#include "MainFormUnit.h"
+#include "PopWindowUnit.h"
+#include "QtText.h"
+#include "Timing.h"
+#include "api/PlenkoAPIUnit.h"
+#include "api/WebAddresses.h"
+#include "platform/Browser.h"
+#include "platform/Clock.h"
+#include "strings/StringsUnit.h"
+
+using mainform::TabPage;
+using plenko::BrowseType;
+using plenko::ui::Guard;
+using plenko::ui::ToStd;
+using StringsUnit::TextId;
+
+namespace {
+
+constexpr int kHeaderHeight = 40;
+constexpr int64_t kSyncAgeMs = 120 * 1000;
+constexpr int64_t kTabChangeAgeMs = 540 * 1000;
+
+// Never-loaded tabs (time 0) count as old.
+bool OlderThan(double lastLoad, int64_t ms) {
+    return lastLoad == 0 || timing::ElapsedMs(lastLoad, platform::Now()) > ms;
+}
+
+}  // namespace
+
+void TMainForm::InitTabMenu() {
+    syncOrder_ = {plenko::btTodo, plenko::btTask, plenko::btBug, plenko::btStory};
+    for (TabPage& page : pages_) page.KnownIds().Clear();
+}
+
+void TMainForm::InitSubMenu() {
+    for (TabPage& page : pages_) page.ResetFilter();
+}
+
+void TMainForm::LayOutFilterBars() {
+    for (TabPage& page : pages_) page.LayOutFilterLinks();
+}
+
+void TMainForm::LabelTabClick(ClickableLabel* label) {
+    Guard("LabelTabClick", [&] {
+        const BrowseType tab = mainform::TabOfTag(label);
+        if (tab == currentTab_) {
+            LoadTabData(tab, "", false);
+        } else {
+            ChangeTab(tab, label);
+            TryLoadTabData(tab);
+        }
+    });
+}
+
+void TMainForm::ChangeTab(BrowseType tab, ClickableLabel* label) {
+    for (TabPage& page : pages_) page.ShowSelected(false);
+    if (label) pages_.Of(label).ShowSelected(true);
+    currentTab_ = tab;
+    for (TabPage& page : pages_) page.PutOutOfView();
+    pages_[tab].BringIntoView(kHeaderHeight);
+    message_.KeepOnTop();
+}
+
+void TMainForm::LabelTabMouseEnter(ClickableLabel* label) {
+    if (mainform::TabOfTag(label) != currentTab_) pages_.Of(label).ShowHovered(true);
+}
+
+void TMainForm::LabelTabMouseLeave(ClickableLabel* label) {
+    if (mainform::TabOfTag(label) != currentTab_) pages_.Of(label).ShowHovered(false);
+}
+
+void TMainForm::LabelMenuClick(ClickableLabel* link) {
+    Guard("LabelMenuClick", [&] {
+        if (!link) return;
+        TabPage& page = pages_.Of(link->parentWidget());
+        page.SelectFilter(link);
+        LoadTabData(page.Tab(), "", false);
+    });
+}
+
+void TMainForm::LabelMenuMouseEnter(ClickableLabel* link) {
+    if (link) pages_.Of(link->parentWidget()).ShowFilterHovered(link, true);
+}
+
+void TMainForm::LabelMenuMouseLeave(ClickableLabel* link) {
+    if (link) pages_.Of(link->parentWidget()).ShowFilterHovered(link, false);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress) return QWidget::eventFilter(watched, event);
+    for (const TabPage& page : pages_) {
+        if (watched != page.Grid()->viewport()) continue;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            StringGridMouseDown(page.Grid(), mouse->button(), mouse->position().toPoint());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::StringGridDblClick(QTableWidget* grid) {
+    Guard("StringGridDblClick", [&] {
+        if (!grid) return;
+        if (const auto id = gridrows::FirstCellOfSelection(grid)) {
+            plenko::ViewObject(mainform::TabOfTag(grid), *id);
+        }
+    });
+}
+
+void TMainForm::StringGridMouseDown(QTableWidget* grid, Qt::MouseButton button, const QPoint& pos) {
+    Guard("StringGridMouseDown", [&] {
+        if (!grid || button != Qt::RightButton) return;
+        const int row = gridrows::SelectCellAt(grid, pos);
+        if (row < 0) return;
+        selectedObjectId_ = gridrows::FirstCell(grid, row);
+        menus_.PopUpGridMenu(grid->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TMainForm::MenuItemViewObjectClick() {
+    Guard("MenuItemViewObjectClick",
+          [this] { plenko::ViewObject(currentTab_, selectedObjectId_); });
+}
+
+void TMainForm::MenuItemReloadTabClick() {
+    Guard("MenuItemReloadTabClick", [this] { LoadTabData(currentTab_, "", false); });
+}
+
+void TMainForm::LoadTabData(BrowseType tab, const std::string& page, bool quiet) {
+    HideMessage();
+    if (notReady_) {
+        if (!quiet) DisplayMessage(StringsUnit::Text(TextId::rsnotreadymessage), "danger");
+        return;
+    }
+    if (loader_.Busy()) {
+        if (!quiet) DisplayMessage(StringsUnit::Text(TextId::rsisbusy), "warning");
+        return;
+    }
+    bar_.LoadStarted(BarMayAnimate());
+    loader_.Start({tab, pages_[tab].Filter(), page});
+}
+
+void TMainForm::TryLoadTabData(BrowseType tab) {
+    if (OlderThan(pages_[tab].LastLoadTime(), kTabChangeAgeMs)) LoadTabData(tab, "", false);
+}
+
+void TMainForm::LoadingTabData(std::any& argument, worker::TRunWorkerCompletedEventArgs& record) {
+    mainform::ListLoader::Work(argument, record);
+}
+
+void TMainForm::LoadTabDataCompleted(const worker::TRunWorkerCompletedEventArgs& record) {
+    loader_.Completed(record);
+}
+
+// Without a result the work handler failed before it had one: its message (if any) is shown
+// and nothing else changes.
+void TMainForm::FinishLoad(const std::shared_ptr<plenko::TDataResult>& result, BrowseType tab,
+                           const std::string& failure) {
+    bar_.LoadEnded();
+    if (!result) {
+        if (!failure.empty()) DisplayMessage(failure, "danger");
+        return;
+    }
+    ShowTabData(result.get(), tab);
+}
+
+void TMainForm::ShowTabData(plenko::TDataResult* result, BrowseType tab) {
+    if (!result) return;
+    if (!result->Success) {
+        DisplayMessage(result->Message, "danger");
+        return;
+    }
+    plenko::Json* items = nullptr;
+    if (result->Data && result->Data->is_object()) {
+        auto found = result->Data->find(plenko::BrowseTypeListNames[tab]);
+        if (found != result->Data->end() && found->is_array()) items = &*found;
+    }
+    // A reply without the list changes nothing, as a failed one would.
+    if (!items) return;
+    TabPage& page = pages_[tab];
+    const bool somethingNew = page.ShowRows(*items, result->IsFirstPage);
+    ShowPager(result->Pager, tab);
+    if (somethingNew && IsMinimisedState() && popWindow_) {
+        popWindow_->NewItemsResult = result;
+        popWindow_->show();
+        popWindow_->raise();
+        popWindow_->NewItemsResult = nullptr;
+        plenko::Trace("PopWindow showed.", "`");
+    }
+    page.SetLastLoadTime(platform::Now());
+}
+
+void TMainForm::ShowPager(const plenko::PageRecord& record, BrowseType tab) {
+    pages_[tab].Pager().Show(record);
+}
+
+void TMainForm::LabelPagerBtnClick(ClickableLabel* link) {
+    Guard("LabelPagerBtnClick", [&] {
+        if (!link || !link->isEnabled()) return;
+        LoadTabData(mainform::TabOfTag(link->parentWidget()),
+                    ToStd(link->property("hint").toString()), false);
+    });
+}
+
+void TMainForm::LabelPagerPrevMouseEnter(ClickableLabel* link) {
+    mainform::PagerBar::ShowHovered(link, true);
+}
+
+void TMainForm::LabelPagerPrevMouseLeave(ClickableLabel* link) {
+    mainform::PagerBar::ShowHovered(link, false);
+}
+
+void TMainForm::LoadAllTabsData() {
+    for (TabPage& page : pages_) page.SetLastLoadTime(0);
+    LoadTabData(currentTab_, "", true);
+}
+
+void TMainForm::TimerAutoSyncTimer() {
+    Guard("TimerAutoSyncTimer", [this] {
+        for (BrowseType tab : syncOrder_) {
+            if (OlderThan(pages_[tab].LastLoadTime(), kSyncAgeMs)) {
+                LoadTabData(tab, "", true);
+                return;
+            }
+        }
+    });
+}
+
+bool TMainForm::BarMayAnimate() const {
+    return isVisible() && !IsMinimisedState();
+}
+
+void TMainForm::TimerLoadingAnimateStartTimer() {
+    bar_.SwitchedOn();
+}
+
+void TMainForm::TimerLoadingAnimateTimer() {
+    Guard("TimerLoadingAnimateTimer", [this] { bar_.Tick(); });
+}
+
+void TMainForm::TimerLoadingAnimateStopTimer() {
+    bar_.SwitchedOff();
+}
+
+void TMainForm::DisplayMessage(const std::string& text, const std::string& kind) {
+    message_.Display(text, kind);
+}
+
+void TMainForm::HideMessage() {
+    message_.Hide();
+}
+
+void TMainForm::LabelMessageCloseClick() {
+    HideMessage();
+}
+
+void TMainForm::LabelMenu18Click() {
+    Guard("LabelMenu18Click", [] { platform::OpenUrl(web::HelpPermissionsPage()); });
+}
+
+void TMainForm::LabelMenu19Click() {
+    Guard("LabelMenu19Click", [] { platform::OpenUrl(web::HelpApiPage()); });
+}

@@ -1,0 +1,157 @@
+#include "mainform/ListLoader.h"
+
+#include "HandlerGuard.h"
+#include "Timing.h"
+#include "api/PlenkoAPIUnit.h"
+#include "mainform/TabPage.h"
+#include "platform/Clock.h"
+
+using plenko::ui::GuardOr;
+
+namespace mainform {
+
+namespace {
+// A server that keeps dropping the session must not be signed in to on every sync tick.
+constexpr int64_t kQuietSignInGapMs = 600 * 1000;
+}  // namespace
+
+ListLoader::ListLoader(Hooks hooks) : hooks_(std::move(hooks)) {}
+
+void ListLoader::Start(const TLoadDataListArgs& args) {
+    running_ = args;
+    isRetry_ = false;
+    busy_ = true;
+    StartWorker();
+}
+
+void ListLoader::StartWorker() {
+    GuardOr(
+        [this] {
+            auto args = std::make_shared<TLoadDataListArgs>(running_);
+            auto* worker = new worker::TBackgroundWorker(
+                &ListLoader::Work,
+                [this](const worker::TRunWorkerCompletedEventArgs& record) { Completed(record); },
+                true);
+            worker->RunWorker(std::any(args));
+        },
+        [this](const std::exception& error) {
+            // No thread: nothing will complete, so the load ends here.
+            busy_ = false;
+            hooks_.notStarted(error.what());
+        });
+}
+
+void ListLoader::Work(std::any& argument, worker::TRunWorkerCompletedEventArgs& record) {
+    GuardOr(
+        [&] {
+            auto args = std::any_cast<std::shared_ptr<TLoadDataListArgs>>(argument);
+            argument.reset();
+            if (!args) return;
+            std::shared_ptr<plenko::TDataResult> result =
+                plenko::LoadDataList(args->ListType, args->SubType, args->Page);
+            record.Tag = static_cast<int32_t>(args->ListType);
+            if (!result) return;
+            record.Success = result->Success;
+            record.Message = result->Message;
+            record.Result = std::move(result);
+        },
+        [&](const std::exception& error) {
+            record.Success = false;
+            record.Message = error.what();
+        });
+}
+
+void ListLoader::Completed(const worker::TRunWorkerCompletedEventArgs& record) {
+    GuardOr(
+        [&] {
+            std::shared_ptr<plenko::TDataResult> result;
+            if (const auto* held =
+                    std::any_cast<std::shared_ptr<plenko::TDataResult>>(&record.Result)) {
+                result = *held;
+            }
+            // A reply that is no JSON at all is, as a rule, the server's sign-in page: it has
+            // forgotten the session (a restart, an idle time-out). Sign in again, ask once more.
+            if (result && !result->Success && result->ReplyNotJson && !isRetry_ &&
+                StartQuietSignIn(result)) {
+                return;
+            }
+            Finish(result, TabOfOrdinal(record.Tag), record.Message);
+        },
+        [this](const std::exception& error) {
+            busy_ = false;
+            plenko::Trace("LoadTabDataCompleted", error.what());
+        });
+}
+
+void ListLoader::Finish(const std::shared_ptr<plenko::TDataResult>& result, plenko::BrowseType tab,
+                        const std::string& failure) {
+    busy_ = false;
+    isRetry_ = false;
+    hooks_.finished(result, tab, failure);
+}
+
+// The load stays under way (Busy) through the sign-in and the second request, so that nothing
+// else touches the client's state meanwhile and sign-out or exit stop it as a load.
+bool ListLoader::StartQuietSignIn(const std::shared_ptr<plenko::TDataResult>& failed) {
+    if (!hooks_.signedIn()) return false;
+    const double now = platform::Now();
+    if (lastQuietSignIn_ != 0) {
+        const int64_t since = timing::ElapsedMs(lastQuietSignIn_, now);
+        if (since >= 0 && since < kQuietSignInGapMs) return false;
+    }
+    bool started = false;
+    GuardOr(
+        [&] {
+            new worker::TBackgroundWorker(
+                [](std::any&, worker::TRunWorkerCompletedEventArgs& record) {
+                    auto config = std::make_shared<plenko::Json>();
+                    plenko::HandleResult outcome;
+                    plenko::QuietSignIn(outcome, *config);
+                    record.Success = outcome.Success;
+                    record.Message = outcome.Message;
+                    if (outcome.Success) record.Result = std::move(config);
+                },
+                [this, failed](const worker::TRunWorkerCompletedEventArgs& record) {
+                    QuietSignInCompleted(record, failed);
+                },
+                false);
+            started = true;
+        },
+        [](const std::exception& error) { plenko::Trace("StartQuietSignIn", error.what()); });
+    if (started) lastQuietSignIn_ = now;
+    return started;
+}
+
+void ListLoader::QuietSignInCompleted(const worker::TRunWorkerCompletedEventArgs& record,
+                                      const std::shared_ptr<plenko::TDataResult>& failed) {
+    GuardOr(
+        [&] {
+            const auto* config = std::any_cast<std::shared_ptr<plenko::Json>>(&record.Result);
+            if (record.Success && config && *config && hooks_.signedIn()) {
+                // Here, not on the worker: item links read the session on this thread.
+                plenko::ServerConfig = std::move(**config);
+                isRetry_ = true;
+                StartWorker();
+                return;
+            }
+            plenko::Trace("QuietSignInCompleted", record.Message);
+            // The user sees what the list reply itself meant, not the sign-in's failure.
+            Finish(failed, running_.ListType, std::string());
+        },
+        [this](const std::exception& error) {
+            busy_ = false;
+            plenko::Trace("QuietSignInCompleted", error.what());
+        });
+}
+
+bool ListLoader::Stop() {
+    if (busy_ || worker::TBackgroundWorker::LiveWorkers() > 0) {
+        plenko::TransferAbortScope abort;
+        worker::TBackgroundWorker::JoinAllAndDropCompletions();
+    }
+    const bool wasBusy = busy_;
+    busy_ = false;
+    return wasBusy;
+}
+
+}  // namespace mainform

@@ -1,0 +1,63 @@
+// List loads of the main window on the background worker, one at a time. When the server has
+// forgotten the session, the loader signs in again quietly and asks once more.
+#pragma once
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "api/ApiState.h"
+#include "worker/TBackgroundWorker.h"
+
+// The argument of one list load, carried to the worker thread.
+struct TLoadDataListArgs {
+    plenko::BrowseType ListType = plenko::btTodo;
+    plenko::BrowseSubType SubType = plenko::today;
+    std::string Page;  // "" for the first page, else first/prev/next/last
+};
+
+namespace mainform {
+
+class ListLoader {
+public:
+    // Null result: the work failed before it had one; failure then says why (or is empty).
+    using Finished = std::function<void(const std::shared_ptr<plenko::TDataResult>& result,
+                                        plenko::BrowseType tab, const std::string& failure)>;
+    struct Hooks {
+        std::function<bool()> signedIn;
+        Finished finished;
+        // No worker could be started; the load is over.
+        std::function<void(const std::string& reason)> notStarted;
+    };
+
+    explicit ListLoader(Hooks hooks);
+
+    bool Busy() const { return busy_; }
+    // Starts args on the worker; the caller has checked that nothing else runs.
+    void Start(const TLoadDataListArgs& args);
+    // The work on the worker thread: the request, with its outcome in record.
+    static void Work(std::any& argument, worker::TRunWorkerCompletedEventArgs& record);
+    // The outcome back on the window thread.
+    void Completed(const worker::TRunWorkerCompletedEventArgs& record);
+    // Ends a running load at once, joining its worker; true when one was running.
+    bool Stop();
+
+private:
+    void StartWorker();
+    void Finish(const std::shared_ptr<plenko::TDataResult>& result, plenko::BrowseType tab,
+                const std::string& failure);
+    bool StartQuietSignIn(const std::shared_ptr<plenko::TDataResult>& failed);
+    void QuietSignInCompleted(const worker::TRunWorkerCompletedEventArgs& record,
+                              const std::shared_ptr<plenko::TDataResult>& failed);
+
+    Hooks hooks_;
+    bool busy_ = false;
+    // The load under way, kept so that it can be asked again after a quiet sign-in.
+    TLoadDataListArgs running_;
+    bool isRetry_ = false;
+    // When the last quiet sign-in began; 0 for never.
+    double lastQuietSignIn_ = 0;
+};
+
+}  // namespace mainform

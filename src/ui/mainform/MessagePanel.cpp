@@ -1,0 +1,65 @@
+#include "mainform/MessagePanel.h"
+
+#include <QPlainTextEdit>
+#include <algorithm>
+#include <cctype>
+
+#include "Look.h"
+#include "QtText.h"
+
+namespace mainform {
+
+namespace {
+
+constexpr int kTop = 40;
+constexpr int kHeight = 70;
+constexpr int kHeightWithHelp = 100;
+
+struct MessageStyle {
+    const char* kind;
+    QColor background;
+    QColor text;
+};
+
+const MessageStyle kStyles[] = {
+    {"warning", QColor(0xFF, 0xF4, 0xE5), QColor(0xE4, 0x86, 0x00)},
+    {"success", QColor(0xE5, 0xFF, 0xE6), QColor(0x23, 0x9F, 0x24)},
+    {"special", QColor(0xF7, 0xE5, 0xFF), QColor(0x89, 0x57, 0xA1)},
+    {"info", QColor(0xE5, 0xF9, 0xFF), QColor(0x39, 0xB3, 0xD7)},
+    {"important", QColor(0xFF, 0xF3, 0xE5), QColor(0x81, 0x51, 0x1C)},
+    {"danger", QColor(0xFF, 0xE6, 0xE5), QColor(0xD2, 0x32, 0x2D)},
+};
+const MessageStyle kOtherStyle{"", QColor(0xF1, 0xF1, 0xF1), QColor(0x33, 0x33, 0x33)};
+
+}  // namespace
+
+MessagePanel::MessagePanel(QWidget* panel, QPlainTextEdit* text) : panel_(panel), text_(text) {}
+
+void MessagePanel::Display(const std::string& text, const std::string& kind) {
+    std::string lower = kind;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const MessageStyle* style = &kOtherStyle;
+    for (const MessageStyle& candidate : kStyles) {
+        if (lower == candidate.kind) style = &candidate;
+    }
+    text_->setPlainText(plenko::ui::ToQ(text));
+    look::SetBackground(panel_, style->background);
+    look::SetBackground(text_, style->background);
+    look::SetBackground(text_->viewport(), style->background);
+    look::SetTextColour(text_, style->text);
+    const int width = panel_->parentWidget()->width();
+    panel_->setGeometry(0, kTop, width, lower == "danger" ? kHeightWithHelp : kHeight);
+    panel_->raise();
+    panel_->show();
+}
+
+void MessagePanel::Hide() {
+    panel_->hide();
+}
+
+void MessagePanel::KeepOnTop() {
+    panel_->raise();
+}
+
+}  // namespace mainform

@@ -1,0 +1,34 @@
+// Where the minimised main window goes. Qt cannot keep a visible window out of the task bar on
+// X11 or Wayland, so "minimised to the tray" is the window hidden, with the tray icon as the
+// way back; without a tray a hidden window would be lost, so it is minimised as usual.
+#pragma once
+
+class QWidget;
+
+namespace mainform {
+
+class TrayDocking {
+public:
+    explicit TrayDocking(QWidget* window) : window_(window) {}
+
+    bool MinimisedToTray() const { return minimisedToTray_; }
+    // Minimised in the user's sense: hidden to the tray or minimised in the task bar.
+    bool IsMinimised() const;
+
+    void MinimiseToTray();
+    // Normal state, shown, in front, with a hide still pending cancelled.
+    void Restore();
+    // The window is shown, or hidden for another reason (sign-out): not in the tray.
+    void Forget() { minimisedToTray_ = false; }
+
+    enum class Change { Minimised, BackInView, Other };
+    // After a window state change: a title-bar minimise goes on to the tray.
+    Change StateChanged();
+
+private:
+    QWidget* window_;
+    bool minimisedToTray_ = false;
+    bool hidePending_ = false;
+};
+
+}  // namespace mainform

@@ -1,0 +1,64 @@
+// The tray icon and the main window's menus: the tray menu, the menu of the header's menu icon
+// (with its language submenu) and the grids' context menu. The window connects the items to
+// its handlers; this part builds them, shows them and keeps their checks.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+
+class QAction;
+class QMenu;
+class QPoint;
+class QSystemTrayIcon;
+class QWidget;
+
+namespace Ui {
+class TMainForm;
+}
+
+namespace mainform {
+
+class TrayMenus {
+public:
+    TrayMenus(QWidget* window, const Ui::TMainForm& ui);
+
+    enum class Menu { Tray, Navigation };
+    // A checkable item named objectName (the catalogues' key) in menu, before `before` or at
+    // the end; it belongs to the window, so the language switch reaches its caption.
+    QAction* AddCheckableItem(Menu menu, const char* objectName, const QString& caption,
+                              QAction* before = nullptr);
+
+    QSystemTrayIcon* Tray() const { return tray_; }
+    void ShowTray();
+    void HideTray();
+    // The tray's hint in the current language.
+    void RetitleTray();
+    // Checks the language item of code; another code checks nothing.
+    void CheckLanguage(const std::string& code);
+
+    void PopUpNavigation(const QPoint& globalPos);
+    void PopUpGridMenu(const QPoint& globalPos);
+    // The menu icon's look under the mouse, or back to normal.
+    void ShowMenuIconHovered(bool hovered);
+
+    // Without a tray the program must stay reachable; tests pretend either way.
+    static void SetSystemTrayAvailableForTesting(std::optional<bool> available);
+    static bool SystemTrayAvailable();
+
+private:
+    void BuildGridMenu();
+    void BuildTrayMenu();
+    void BuildNavigationMenu();
+    void BuildTray();
+    QMenu* MenuOf(Menu menu) const;
+
+    QWidget* window_;
+    const Ui::TMainForm& ui_;
+    QMenu* gridMenu_ = nullptr;
+    QMenu* trayMenu_ = nullptr;
+    QMenu* navigationMenu_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
+};
+
+}  // namespace mainform
