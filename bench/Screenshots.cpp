@@ -29,14 +29,16 @@ std::unique_ptr<plenko::TDataResult> MakeList(plenko::BrowseType tab,
     auto result = std::make_unique<plenko::TDataResult>();
     result->Type = tab;
     result->IsFirstPage = true;
-    plenko::Json items = plenko::Json::array();
+    result->Data = std::make_unique<plenko::TListData>();
+    result->Data->HasList = true;
     int id = firstId;
     for (const Sample& sample : samples) {
-        items.push_back(
-            {{"id", std::to_string(id--)}, {"name", sample.title}, {"status", sample.status}});
+        plenko::TListRow row;
+        row.Id = std::to_string(id--);
+        row.Title = sample.title;
+        row.Status = sample.status;
+        result->Data->Rows.push_back(row);
     }
-    result->Data = std::make_unique<plenko::Json>(
-        plenko::Json{{plenko::BrowseTypeListNames[tab], std::move(items)}});
     result->Pager.PageID = 1;
     result->Pager.RecPerPage = 20;
     result->Pager.RecTotal = total;
@@ -128,12 +130,13 @@ int main(int argc, char** argv) {
     ok &= Save(&mainForm, out + "/main-error.png");
 
     // The popup with two new bugs, as a sync would announce them.
-    plenko::Json items =
-        plenko::Json::array({{{"id", "1321"}, {"name", "导入文件名含空格时失败"}, {"new", true}},
-                             {{"id", "1320"}, {"name", "夜间同步后未读数不更新"}, {"new", true}},
-                             {{"id", "1280"}, {"name", "保存设置时偶尔崩溃"}}});
-    auto fresh = MakeList(plenko::btBug, {}, 0, 0);
-    (*fresh->Data)["bugs"] = items;
+    auto fresh = MakeList(plenko::btBug,
+                          {{"导入文件名含空格时失败", ""},
+                           {"夜间同步后未读数不更新", ""},
+                           {"保存设置时偶尔崩溃", ""}},
+                          1321, 3);
+    fresh->Data->Rows[0].New = fresh->Data->Rows[1].New = true;
+    fresh->Data->Rows[2].Id = "1280";
     pop.NewItemsResult = fresh.get();
     pop.show();
     pop.NewItemsResult = nullptr;

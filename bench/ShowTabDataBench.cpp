@@ -16,13 +16,15 @@ std::unique_ptr<plenko::TDataResult> MakeTasks(int count) {
     result->Success = true;
     result->Type = plenko::btTask;
     result->IsFirstPage = true;
-    plenko::Json items = plenko::Json::array();
+    result->Data = std::make_unique<plenko::TListData>();
+    result->Data->HasList = true;
     for (int i = 0; i < count; ++i) {
-        items.push_back({{"id", std::to_string(10000 + i)},
-                         {"name", "任务 " + std::to_string(i) + " 的标题，长一些以便省略"},
-                         {"status", i % 2 ? "doing" : "wait"}});
+        plenko::TListRow row;
+        row.Id = std::to_string(10000 + i);
+        row.Title = "任务 " + std::to_string(i) + " 的标题，长一些以便省略";
+        row.Status = i % 2 ? "doing" : "wait";
+        result->Data->Rows.push_back(row);
     }
-    result->Data = std::make_unique<plenko::Json>(plenko::Json{{"tasks", std::move(items)}});
     result->Pager.Status = "ok";
     result->Pager.PageID = 1;
     result->Pager.PageTotal = 1;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -74,11 +75,30 @@ struct PageRecord {
 
 extern std::array<std::array<PageRecord, kBrowseSubTypeCount>, kBrowseTypeCount> PageRecords;
 
+// One item of a list as the windows show it, taken from the reply on the worker thread.
+struct TListRow {
+    std::string Id;      // the item's "id" when it is a string, else empty
+    std::string Title;   // "name", else "title", else "-"; cut to what a cell can show
+    std::string Status;  // the status code, as the server sends it
+    // An item that is not an object (a malformed list) shows as an empty row and is never
+    // announced as new.
+    bool IsObject = true;
+    bool New = false;  // set by the main window's new-item check, read by the popup
+};
+
+// What a successful list reply carried for the windows.
+struct TListData {
+    // False when the reply had no array under the list's member: the windows then leave the
+    // grid as it is, whereas an empty array clears it.
+    bool HasList = false;
+    std::vector<TListRow> Rows;
+};
+
 class TDataResult {
 public:
     bool Success = true;
     std::string Message;
-    std::unique_ptr<Json> Data;  // the reply's data object, with its item array and "pager"
+    std::unique_ptr<TListData> Data;  // the rows of a successful reply
     PageRecord Pager;
     bool IsFirstPage = false;
     // The body was not JSON at all, as when a server that dropped the session sends its
@@ -98,7 +118,11 @@ void ResetPlenkoAPIForTesting();
 // and tweak numbers (2, 3, 0, 0 for 2.3.0) as int arguments.
 std::string FormatVersion(const std::string& pattern);
 
-inline int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
-inline int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
+inline int32_t Max(int32_t a, int32_t b) {
+    return a > b ? a : b;
+}
+inline int32_t Min(int32_t a, int32_t b) {
+    return a < b ? a : b;
+}
 
 }  // namespace plenko

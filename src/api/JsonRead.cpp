@@ -1,5 +1,7 @@
 #include "JsonRead.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -12,34 +14,112 @@ const Json* Member(const Json& object, const std::string& name) {
     return it == object.end() ? nullptr : &*it;
 }
 
-// Rounds a JSON number to the nearest integer (halves away from zero) and clamps it into
-// [low, high]. Clamping the double first keeps llround inside its defined range.
 template <typename Int>
 Int RoundClamped(const Json& value, Int fallback) {
-    constexpr Int low = std::numeric_limits<Int>::min();
-    constexpr Int high = std::numeric_limits<Int>::max();
-    if (value.is_number_unsigned()) {
-        const auto v = value.get<uint64_t>();
-        return v > static_cast<uint64_t>(high) ? high : static_cast<Int>(v);
-    }
-    if (value.is_number_integer()) {
-        const auto v = value.get<int64_t>();
-        if (v < static_cast<int64_t>(low)) return low;
-        if (v > static_cast<int64_t>(high)) return high;
-        return static_cast<Int>(v);
-    }
-    if (value.is_number_float()) {
-        const double v = value.get<double>();
-        if (std::isnan(v)) return fallback;
-        // 2^63 is exactly representable; anything at or above it is out of int64 range.
-        if (v <= static_cast<double>(low)) return low;
-        if (v >= -static_cast<double>(low)) return high;
-        const long long rounded = std::llround(v);
-        if (rounded < static_cast<long long>(low)) return low;
-        if (rounded > static_cast<long long>(high)) return high;
-        return static_cast<Int>(rounded);
-    }
+    if (value.is_number_unsigned()) return IntFromUnsigned<Int>(value.get<uint64_t>());
+    if (value.is_number_integer()) return IntFromSigned<Int>(value.get<int64_t>());
+    if (value.is_number_float()) return IntFromDouble<Int>(value.get<double>(), fallback);
     return fallback;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsNumberChar(char c) {
+    return IsDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// The parts of a number literal; false when it breaks the grammar
+// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+struct NumberParts {
+    bool negative = false;
+    std::string_view integer, fraction, exponent;  // exponent with its sign, if any
+    bool hasFraction = false, hasExponent = false;
+};
+
+size_t DigitsFrom(std::string_view text, size_t at) {
+    size_t end = at;
+    while (end < text.size() && IsDigit(text[end])) ++end;
+    return end;
+}
+
+bool SplitNumber(std::string_view text, NumberParts& parts) {
+    size_t at = 0;
+    parts.negative = !text.empty() && text[0] == '-';
+    if (parts.negative) ++at;
+    size_t end = DigitsFrom(text, at);
+    if (end == at || (text[at] == '0' && end - at > 1)) return false;
+    parts.integer = text.substr(at, end - at);
+    at = end;
+    if (at < text.size() && text[at] == '.') {
+        end = DigitsFrom(text, at + 1);
+        if (end == at + 1) return false;
+        parts.hasFraction = true;
+        parts.fraction = text.substr(at + 1, end - at - 1);
+        at = end;
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        size_t from = at + 1;
+        if (from < text.size() && (text[from] == '+' || text[from] == '-')) ++from;
+        end = DigitsFrom(text, from);
+        if (end == from) return false;
+        parts.hasExponent = true;
+        parts.exponent = text.substr(at + 1, end - at - 1);
+        at = end;
+    }
+    return at == text.size();
+}
+
+// For a literal beyond the range of a double: true when it is too large, false when too small.
+bool TooLarge(const NumberParts& parts) {
+    // Decimal exponent of the first significant digit, before the literal's own exponent.
+    int64_t magnitude = 0;
+    const size_t leading = parts.integer.find_first_not_of('0');
+    if (leading != std::string_view::npos) {
+        magnitude = static_cast<int64_t>(parts.integer.size() - leading) - 1;
+    } else {
+        const size_t first = parts.fraction.find_first_not_of('0');
+        if (first == std::string_view::npos) return false;  // zero is never out of range
+        magnitude = -static_cast<int64_t>(first) - 1;
+    }
+    // Far beyond any double either way once it passes a billion; stop there.
+    int64_t exponent = 0;
+    const bool negativeExponent = !parts.exponent.empty() && parts.exponent[0] == '-';
+    for (const char c : parts.exponent) {
+        if (!IsDigit(c)) continue;
+        exponent = std::min<int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
+    }
+    return magnitude + (negativeExponent ? -exponent : exponent) > 0;
+}
+
+// The literal as it is to be written instead, or nothing to keep it.
+std::optional<std::string> WideLiteral(std::string_view literal) {
+    NumberParts parts;
+    if (!SplitNumber(literal, parts)) return std::nullopt;
+    const char* first = literal.data();
+    const char* last = literal.data() + literal.size();
+    if (!parts.hasFraction && !parts.hasExponent) {
+        // Integers within 64 bits are held as they are, signed or unsigned.
+        int64_t signedValue = 0;
+        uint64_t unsignedValue = 0;
+        if (parts.negative ? std::from_chars(first, last, signedValue).ec == std::errc()
+                           : std::from_chars(first, last, unsignedValue).ec == std::errc())
+            return std::nullopt;
+    }
+    double value = 0;
+    const auto read = std::from_chars(first, last, value);
+    if (read.ec == std::errc::result_out_of_range) {
+        value = TooLarge(parts) ? std::numeric_limits<double>::max() : 0.0;
+        if (parts.negative) value = -value;
+    } else if (read.ec != std::errc() || read.ptr != last) {
+        return std::nullopt;
+    }
+    // Scientific form, so that the number still reads as a double and never as an integer.
+    char text[64];
+    const auto written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    return std::string(text, written.ptr);
 }
 
 }  // namespace
@@ -75,6 +155,76 @@ bool JsonDepthWithinLimit(std::string_view text) {
         }
     }
     return true;
+}
+
+template <typename Int>
+Int IntFromUnsigned(uint64_t value) {
+    constexpr Int high = std::numeric_limits<Int>::max();
+    return value > static_cast<uint64_t>(high) ? high : static_cast<Int>(value);
+}
+
+template <typename Int>
+Int IntFromSigned(int64_t value) {
+    constexpr Int low = std::numeric_limits<Int>::min();
+    constexpr Int high = std::numeric_limits<Int>::max();
+    if (value < static_cast<int64_t>(low)) return low;
+    if (value > static_cast<int64_t>(high)) return high;
+    return static_cast<Int>(value);
+}
+
+// Clamping the double first keeps llround inside its defined range.
+template <typename Int>
+Int IntFromDouble(double value, Int fallback) {
+    constexpr Int low = std::numeric_limits<Int>::min();
+    constexpr Int high = std::numeric_limits<Int>::max();
+    if (std::isnan(value)) return fallback;
+    // 2^63 is exactly representable; anything at or above it is out of int64 range.
+    if (value <= static_cast<double>(low)) return low;
+    if (value >= -static_cast<double>(low)) return high;
+    const long long rounded = std::llround(value);
+    if (rounded < static_cast<long long>(low)) return low;
+    if (rounded > static_cast<long long>(high)) return high;
+    return static_cast<Int>(rounded);
+}
+
+template int32_t IntFromUnsigned<int32_t>(uint64_t);
+template int64_t IntFromUnsigned<int64_t>(uint64_t);
+template int32_t IntFromSigned<int32_t>(int64_t);
+template int64_t IntFromSigned<int64_t>(int64_t);
+template int32_t IntFromDouble<int32_t>(double, int32_t);
+template int64_t IntFromDouble<int64_t>(double, int64_t);
+
+std::optional<std::string> WidenNumbers(std::string_view text) {
+    std::string wide;
+    size_t copied = 0;  // text before this offset is in `wide` already
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        // A whole run of number characters, so that no literal is read from its middle.
+        if (!IsNumberChar(c)) continue;
+        size_t end = i;
+        while (end < text.size() && IsNumberChar(text[end])) ++end;
+        if (const auto replaced = WideLiteral(text.substr(i, end - i))) {
+            wide.append(text.substr(copied, i - copied));
+            wide += *replaced;
+            copied = end;
+        }
+        i = end - 1;
+    }
+    if (copied == 0) return std::nullopt;
+    wide.append(text.substr(copied));
+    return wide;
 }
 
 std::string ReadString(const Json& object, const std::string& name, const std::string& fallback) {

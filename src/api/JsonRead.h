@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,22 @@ constexpr int kMaxJsonDepth = 512;
 // True when no array or object of the text lies more than kMaxJsonDepth levels down. A linear
 // scan that counts "[" and "{" outside strings; it judges nothing else of the text.
 bool JsonDepthWithinLimit(std::string_view text);
+
+// How a JSON number is taken as an integer: rounded to the nearest (halves away from zero) and
+// clamped into Int; NaN gives the fallback. One rule for every parser's numbers.
+template <typename Int>
+Int IntFromUnsigned(uint64_t value);
+template <typename Int>
+Int IntFromSigned(int64_t value);
+template <typename Int>
+Int IntFromDouble(double value, Int fallback);
+
+// The text with every number that a 64-bit integer or a double cannot hold written as the
+// double it reads as (the nearest one; beyond the largest, the largest with its sign), and
+// every other fraction or exponent written out exactly, so that a parser which refuses such
+// numbers reads them as nlohmann does. Numbers that break the JSON grammar stay as they are.
+// Nothing when the text has no number to rewrite.
+std::optional<std::string> WidenNumbers(std::string_view text);
 
 // `object` may be any JSON value; a non-object has no members.
 std::string ReadString(const Json& object, const std::string& name, const std::string& fallback);

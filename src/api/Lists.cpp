@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "DecimalText.h"
 #include "Http.h"
 #include "JsonRead.h"
+#include "ReplyJson.h"
 #include "RequestUrls.h"
 #include "Utf8Cut.h"
 #include "strings/StringsUnit.h"
@@ -44,22 +46,43 @@ std::string ResolvePage(const std::string& request, const PageRecord& pager) {
 // What a grid cell or popup row can show of a title; a longer one only costs the window thread.
 constexpr size_t kMaxTitleCharacters = 256;
 
-// Cuts the "name" and "title" of each item of the list that the windows show.
-void CutTitles(Json& data, BrowseType type) {
-    const auto items = data.find(BrowseTypeListNames[type]);
-    if (items == data.end() || !items->is_array()) return;
-    for (Json& item : *items) {
-        if (!item.is_object()) continue;
-        for (const char* member : {"name", "title"}) {
-            const auto text = item.find(member);
-            if (text == item.end() || !text->is_string()) continue;
-            auto& value = text->get_ref<std::string&>();
-            const size_t keep = Utf8CharactersPrefix(value, kMaxTitleCharacters);
-            if (keep == value.size()) continue;
-            value.resize(keep);
-            value.shrink_to_fit();
+std::string CutTitle(std::string_view text) {
+    return std::string(text.substr(0, Utf8CharactersPrefix(text, kMaxTitleCharacters)));
+}
+
+// The row of one item: a single pass over its members, the last of a repeated name winning.
+TListRow ReadRow(simdjson::dom::element item) {
+    TListRow row;
+    simdjson::dom::object members;
+    if (item.get(members) != simdjson::SUCCESS) {
+        row.IsObject = false;
+        row.Title = "-";
+        return row;
+    }
+    std::string_view id, name, title, status;
+    bool hasName = false, hasTitle = false;
+    for (const auto field : members) {
+        const std::string_view key = field.key;
+        std::string_view text;
+        const bool isText = field.value.get(text) == simdjson::SUCCESS;
+        if (key == "id") {
+            id = isText ? text : std::string_view();
+        } else if (key == "name") {
+            hasName = isText;
+            name = text;
+        } else if (key == "title") {
+            hasTitle = isText;
+            title = text;
+        } else if (key == "status") {
+            status = isText ? text : std::string_view();
         }
     }
+    row.Id = id;
+    row.Status = status;
+    // A "name" of "-" counts as none, so "title" is asked then too.
+    row.Title = hasName ? CutTitle(name) : "-";
+    if (row.Title == "-") row.Title = hasTitle ? CutTitle(title) : "-";
+    return row;
 }
 
 void DataFailure(TDataResult& result) {
@@ -73,47 +96,82 @@ void DataFailure(TDataResult& result) {
     }
 }
 
-// Steps of reading a reply; false is a data failure. The parsed reply moves into the result
-// at the end, so the body is parsed once and the data never copied.
-bool ReadReply(const std::string& body, TDataResult& result, PageRecord& pager) {
-    if (!JsonDepthWithinLimit(body)) return false;
-    Json reply = Json::parse(body, nullptr, false);
-    result.ReplyNotJson = reply.is_discarded();
-    if (!reply.is_object()) return false;
+// The two members of a data object that matter, the last of a repeated name winning.
+struct DataMembers {
+    bool hasPager = false;
+    bool hasList = false;
+    simdjson::dom::element pager;
+    simdjson::dom::element list;
+};
 
-    // The data object may come encoded once more as a string. The text is taken out and the
-    // rest of the reply released first, so that only one large tree is alive at a time.
-    const auto data = reply.find("data");
-    if (data != reply.end() && data->is_string() && !data->get_ref<const std::string&>().empty()) {
-        const std::string text = std::move(data->get_ref<std::string&>());
-        reply = Json();
-        if (!JsonDepthWithinLimit(text)) return false;
-        reply = Json::parse(text, nullptr, false);
-        if (!reply.is_object()) return false;
+DataMembers FindDataMembers(simdjson::dom::object data, std::string_view listName) {
+    DataMembers found;
+    for (const auto field : data) {
+        if (field.key == "pager") {
+            found.hasPager = true;
+            found.pager = field.value;
+        } else if (field.key == listName) {
+            found.hasList = true;
+            found.list = field.value;
+        }
+    }
+    return found;
+}
+
+// Steps of reading a reply; false is a data failure. The rows go straight into the result; no
+// tree of the reply outlives this call.
+bool ReadReply(const std::string& body, TDataResult& result, PageRecord& pager) {
+    ReplyJson json;
+    if (!json.Parse(body)) {
+        // A body too deep to read is no sign of a forgotten session.
+        result.ReplyNotJson = JsonDepthWithinLimit(body);
+        return false;
+    }
+    simdjson::dom::object reply;
+    if (json.Root().get(reply) != simdjson::SUCCESS) return false;
+
+    // The data object may come encoded once more as a string, a document of its own.
+    simdjson::dom::element dataText;
+    std::string_view text;
+    if (FindMember(json.Root(), "data", dataText) && dataText.get(text) == simdjson::SUCCESS &&
+        !text.empty()) {
+        // Copied with room for the padding, since parsing it replaces the document it lies in.
+        std::string copy;
+        copy.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+        copy.assign(text);
+        if (!json.Parse(copy) || json.Root().get(reply) != simdjson::SUCCESS) return false;
     }
 
-    const Json* pagerObject = ReadObject(reply, "pager");
-    if (pagerObject == nullptr) return false;
+    const DataMembers members = FindDataMembers(reply, BrowseTypeListNames[result.Type]);
+    if (!members.hasPager || !members.pager.is_object()) return false;
+    const simdjson::dom::element pagerObject = members.pager;
 
-    pager.PageID = ReadInt(*pagerObject, "pageID", 1);
+    pager.PageID = ReadInt(pagerObject, "pageID", 1);
     if (pager.PageID == 1) {
         // A page number sent as a string.
-        const auto fromText = ParseDecimalInt32(ReadString(*pagerObject, "pageID", "1"));
+        const auto fromText = ParseDecimalInt32(ReadString(pagerObject, "pageID", "1"));
         if (!fromText) return false;
         pager.PageID = *fromText;
     }
     if (result.IsFirstPage) {
         pager.Status = "ok";
-        pager.RecPerPage = ReadInt(*pagerObject, "recPerPage", 20);
-        pager.PageTotal = ReadInt(*pagerObject, "pageTotal", 0);
-        pager.PageCookie = ReadString(*pagerObject, "pageCookie", std::string());
-        pager.RecTotal = ReadInt(*pagerObject, "recTotal", 0);
+        pager.RecPerPage = ReadInt(pagerObject, "recPerPage", 20);
+        pager.PageTotal = ReadInt(pagerObject, "pageTotal", 0);
+        pager.PageCookie = ReadString(pagerObject, "pageCookie", "");
+        pager.RecTotal = ReadInt(pagerObject, "recTotal", 0);
     }
 
-    CutTitles(reply, result.Type);
+    auto data = std::make_unique<TListData>();
+    simdjson::dom::array items;
+    if (members.hasList && members.list.get(items) == simdjson::SUCCESS) {
+        data->HasList = true;
+        data->Rows.reserve(items.size());
+        for (const simdjson::dom::element item : items) data->Rows.push_back(ReadRow(item));
+    }
+
     result.Pager = pager;
     PageRecords[result.Type][result.SubType] = std::move(pager);
-    result.Data = std::make_unique<Json>(std::move(reply));
+    result.Data = std::move(data);
     return true;
 }
 

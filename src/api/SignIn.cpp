@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "Http.h"
-#include "JsonRead.h"
+#include "ReplyJson.h"
 #include "RequestUrls.h"
 #include "Settings.h"
 #include "SignInReplies.h"
@@ -31,10 +31,11 @@ void SetFailure(HandleResult& result, TextId message, const std::string& url,
 
 // A discovery reply must be a JSON object; `config` is left alone otherwise.
 bool ReadDiscoveryReply(const std::string& body, Json& config) {
-    if (body.empty() || !JsonDepthWithinLimit(body)) return false;
-    Json reply = Json::parse(body, nullptr, false);
-    if (!reply.is_object()) return false;  // also a parse error, which reads as "discarded"
-    config = std::move(reply);
+    if (body.empty()) return false;
+    ReplyJson reply;
+    if (!reply.Parse(body) || !reply.Root().is_object()) return false;
+    // Kept whole: later requests and item links read its session members on either thread.
+    config = ToJson(reply.Root());
     return true;
 }
 
@@ -48,10 +49,10 @@ bool AcceptDiscoveryReply(const std::string& body) {
 }
 
 bool SignInReplyAccepted(const std::string& body) {
-    if (body.empty() || !JsonDepthWithinLimit(body)) return false;
-    const Json reply = Json::parse(body, nullptr, false);
-    if (!reply.is_object()) return false;
-    return ReadString(reply, "status", std::string()) != "failed";
+    if (body.empty()) return false;
+    ReplyJson reply;
+    if (!reply.Parse(body) || !reply.Root().is_object()) return false;
+    return ReadString(reply.Root(), "status", "") != "failed";
 }
 
 void GetConfig(HandleResult& result) {
@@ -113,6 +114,7 @@ void Logout(HandleResult& result) {
     } catch (...) {
         // Signing out always proceeds, whatever happened to the request.
     }
+    ForgetUnrememberedDigest();
     result.Success = true;
     Trace("END: Logout", "`");
 }

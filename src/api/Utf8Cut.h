@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace plenko {
 
@@ -23,7 +24,7 @@ inline bool IsUtf8Continuation(unsigned char byte) {
 // Byte length of the first maxCharacters characters of text (all of it when shorter). A
 // sequence cut short counts its bytes so far as one character, so no character spans more
 // than four bytes.
-inline size_t Utf8CharactersPrefix(const std::string& text, size_t maxCharacters) {
+inline size_t Utf8CharactersPrefix(std::string_view text, size_t maxCharacters) {
     size_t at = 0;
     for (size_t count = 0; count < maxCharacters && at < text.size(); ++count) {
         const size_t length = Utf8SequenceLength(static_cast<unsigned char>(text[at]));

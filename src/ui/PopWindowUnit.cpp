@@ -128,21 +128,17 @@ void TPopWindow::ShowDataList() {
     grid->clearContents();
     grid->setRowCount(0);
     int n = 0;
-    const plenko::Json* items = result->Data ? plenko::ReadArray(*result->Data, listName) : nullptr;
-    if (items) {
-        for (const plenko::Json& item : *items) {
-            if (!plenko::ReadBool(item, "new", false)) continue;
+    if (result->Data) {
+        for (const plenko::TListRow& item : result->Data->Rows) {
+            if (!item.New) continue;
             if (n == kMaxRows) break;
             ++n;
-            std::string title = plenko::ReadString(item, "name", "-");
-            if (title == "-") title = plenko::ReadString(item, "title", "-");
             grid->setRowCount(n);
-            auto* id = new QTableWidgetItem(
-                QString::fromStdString("#" + plenko::ReadString(item, "id", "")));
+            auto* id = new QTableWidgetItem(QString::fromStdString("#" + item.Id));
             id->setForeground(look::kCellGrey);
             id->setTextAlignment(Qt::AlignCenter);
             grid->setItem(n - 1, 0, id);
-            grid->setItem(n - 1, 1, new QTableWidgetItem(QString::fromStdString(title)));
+            grid->setItem(n - 1, 1, new QTableWidgetItem(QString::fromStdString(item.Title)));
         }
     }
     const QString caption =

@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include "ApiTestFixture.h"
 #include "CannedServer.h"
 #include "api/JsonRead.h"
+#include "api/ReplyJson.h"
 
 namespace plenko {
 namespace {
@@ -40,8 +42,46 @@ TEST(JsonReadTest, ReadIntRoundsAndClamps) {
         {"{}", 99},
     };
     for (const auto& c : cases) {
-        const Json object = Json::parse(std::string("{\"v\":") + c.json + "}");
+        const std::string text = std::string("{\"v\":") + c.json + "}";
+        const Json object = Json::parse(text);
         EXPECT_EQ(ReadInt(object, "v", 99), c.expected) << c.json;
+        // Replies are read by simdjson, to the same rule.
+        ReplyJson reply;
+        ASSERT_TRUE(reply.Parse(text)) << c.json;
+        EXPECT_EQ(ReadInt(reply.Root(), "v", 99), c.expected) << c.json;
+        EXPECT_EQ(ReadString(reply.Root(), "v", "d"), c.json[0] == '"' ? "12" : "d") << c.json;
+    }
+}
+
+TEST(JsonReadTest, WidenNumbersRewritesOnlyWhatNo64BitsOrDoubleHold) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> widened;
+    };
+    const std::vector<Case> cases = {
+        {"[1e400]", "[1.7976931348623157e+308]"},
+        {"[-1E+400]", "[-1.7976931348623157e+308]"},
+        {"[123456789012345678901234567890]", "[1.2345678901234568e+29]"},
+        {"[-9223372036854775809]", "[-9.223372036854776e+18]"},
+        {"[18446744073709551616]", "[1.8446744073709552e+19]"},
+        {"1" + std::string(400, '0'), "1.7976931348623157e+308"},
+        // Fractions and exponents are written out as the doubles they are.
+        {"[1e400,2.50,1e-400,-0.0]", "[1.7976931348623157e+308,2.5e+00,0e+00,-0e+00]"},
+        {"[0." + std::string(400, '0') + "1e700]", "[1e+299]"},
+        {"[0.001e400,1000e-330]", "[1.7976931348623157e+308,0e+00]"},
+        {"{\"a\":1e999999999999999999999}", "{\"a\":1.7976931348623157e+308}"},
+        {"{\"a\":1e-999999999999999999999}", "{\"a\":0e+00}"},
+        // Integers within 64 bits, and all that breaks the grammar, stay as they are.
+        {"[18446744073709551615,-9223372036854775808,0,-0]", std::nullopt},
+        {"[01e400,1.e400,-e400,1e400.5,+1e400,--1e400]", std::nullopt},
+        {"[\"1e400\",\"\\\"1e400\"]", std::nullopt},
+        {"{\"1e400\":true}", std::nullopt},
+        {"", std::nullopt},
+        {"[1e400", "[1.7976931348623157e+308"},
+    };
+    for (const Case& c : cases) {
+        const auto widened = WidenNumbers(c.text);
+        EXPECT_EQ(widened, c.widened) << c.text.substr(0, 60);
     }
 }
 

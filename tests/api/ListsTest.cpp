@@ -101,35 +101,32 @@ TEST_F(ListsTest, RepliesAreReadIntoThePagerAndData) {
         const char* name;
         std::string body;
         PageRecord pager;
-        const char* dataMember;  // a member the data object must have
+        bool hasList;  // the data object has the bug list
     };
     const std::vector<Case> cases = {
         {"full pager",
          R"({"tasks":[],"pager":{"pageID":1,"recPerPage":50,"pageTotal":4,"recTotal":180,"pageCookie":"c"}})",
          {"ok", 1, 4, 50, 180, "c"},
-         "tasks"},
-        {"empty pager takes every default", R"({"pager":{}})", {"ok", 1, 0, 20, 0, ""}, "pager"},
-        {"pageID as a string", R"({"pager":{"pageID":"3"}})", {"ok", 3, 0, 20, 0, ""}, "pager"},
-        {"fractional pageID rounds",
-         R"({"pager":{"pageID":2.6}})",
-         {"ok", 3, 0, 20, 0, ""},
-         "pager"},
+         false},
+        {"empty pager takes every default", R"({"pager":{}})", {"ok", 1, 0, 20, 0, ""}, false},
+        {"pageID as a string", R"({"pager":{"pageID":"3"}})", {"ok", 3, 0, 20, 0, ""}, false},
+        {"fractional pageID rounds", R"({"pager":{"pageID":2.6}})", {"ok", 3, 0, 20, 0, ""}, false},
         {"recTotal as a string counts as missing",
          R"({"pager":{"recTotal":"7","pageTotal":2}})",
          {"ok", 1, 2, 20, 0, ""},
-         "pager"},
+         false},
         {"data as text",
          R"({"status":"success","data":"{\"bugs\":[],\"pager\":{\"pageID\":2}}","md5":"x"})",
          {"ok", 2, 0, 20, 0, ""},
-         "bugs"},
+         true},
         {"empty data text: the reply is the data",
-         R"({"data":"","pager":{"pageTotal":1}})",
+         R"({"data":"","pager":{"pageTotal":1},"bugs":[]})",
          {"ok", 1, 1, 20, 0, ""},
-         "data"},
+         true},
         {"data as object with a pager beside it",
-         R"({"data":{"pager":{"pageID":9}},"pager":{"pageID":2}})",
+         R"({"data":{"pager":{"pageID":9},"bugs":[]},"pager":{"pageID":2}})",
          {"ok", 2, 0, 20, 0, ""},
-         "data"},
+         false},
     };
     for (const Case& c : cases) {
         PageRecords[btBug][plenko::today] = PageRecord();
@@ -140,8 +137,8 @@ TEST_F(ListsTest, RepliesAreReadIntoThePagerAndData) {
         EXPECT_EQ(Fields(result->Pager), Fields(c.pager)) << c.name;
         EXPECT_EQ(Fields(PageRecords[btBug][plenko::today]), Fields(c.pager)) << c.name;
         ASSERT_NE(result->Data, nullptr) << c.name;
-        EXPECT_TRUE(result->Data->contains(c.dataMember)) << c.name;
-        EXPECT_FALSE(result->Data->contains("md5")) << c.name;
+        EXPECT_EQ(result->Data->HasList, c.hasList) << c.name;
+        EXPECT_TRUE(result->Data->Rows.empty()) << c.name;
         EXPECT_EQ(result->Type, btBug);
     }
 }
@@ -210,7 +207,8 @@ TEST_F(ListsTest, LaterPageChangesOnlyThePageNumber) {
     const PageRecord expected{"ok", 3, 5, 20, 95, "cookie"};
     EXPECT_EQ(Fields(result->Pager), Fields(expected));
     EXPECT_EQ(Fields(PageRecords[btTask][plenko::today]), Fields(expected));
-    EXPECT_EQ((*result->Data)["tasks"][0]["id"], "41");
+    ASSERT_EQ(result->Data->Rows.size(), 1u);
+    EXPECT_EQ(result->Data->Rows[0].Id, "41");
 }
 
 TEST_F(ListsTest, LongTitlesAreCutTo256Characters) {
@@ -244,10 +242,159 @@ TEST_F(ListsTest, LongTitlesAreCutTo256Characters) {
         reply = plenko::Json{{"tasks", items}, {"pager", plenko::Json::object()}}.dump();
         const auto result = plenko::LoadDataList(btTask, plenko::today, "");
         ASSERT_TRUE(result->Success) << c.name << ": " << result->Message;
-        const plenko::Json& tasks = (*result->Data)["tasks"];
-        EXPECT_EQ(tasks[0]["name"], c.kept) << c.name;
-        EXPECT_EQ(tasks[1]["title"], c.kept) << c.name;
-        EXPECT_EQ(tasks[0]["status"], "wait") << c.name;
+        const auto& rows = result->Data->Rows;
+        ASSERT_EQ(rows.size(), 2u) << c.name;
+        EXPECT_EQ(rows[0].Title, c.kept) << c.name;
+        EXPECT_EQ(rows[1].Title, c.kept) << c.name;
+        EXPECT_EQ(rows[0].Status, "wait") << c.name;
+    }
+}
+
+// Reads body as a first page of the task list, with nothing stored before.
+std::unique_ptr<plenko::TDataResult> ReadTasks(const std::string& body) {
+    auto result = std::make_unique<plenko::TDataResult>();
+    result->Type = btTask;
+    result->SubType = plenko::today;
+    result->IsFirstPage = true;
+    PageRecords[btTask][plenko::today] = PageRecord();
+    plenko::ReadListReply(body, *result, PageRecord());
+    return result;
+}
+
+TEST_F(ListsTest, ItemsBecomeTheRowsTheWindowsShow) {
+    struct Case {
+        const char* name;
+        std::string item;  // one item of the task list
+        std::string id, title, status;
+        bool isObject;
+    };
+    const std::vector<Case> cases = {
+        {"all three", R"({"id":"7","name":"Fix it","status":"doing","pri":3})", "7", "Fix it",
+         "doing", true},
+        {"title when there is no name", R"({"id":"8","title":"Story"})", "8", "Story", "", true},
+        {"a name of - asks the title", R"({"name":"-","title":"T"})", "", "T", "", true},
+        {"name before title", R"({"title":"T","name":"N"})", "", "N", "", true},
+        {"neither", R"({"id":"9"})", "9", "-", "", true},
+        {"members of other types count as missing",
+         R"({"id":9,"name":["x"],"title":null,"status":{"s":1}})", "", "-", "", true},
+        {"a repeated member: the last one", R"({"id":"1","id":"2","name":"a","name":5})", "2", "-",
+         "", true},
+        {"empty texts stay empty", R"({"id":"","name":"","status":""})", "", "", "", true},
+        {"escapes are read", R"({"name":"\u65b0 \"q\"\n"})", "", "\xE6\x96\xB0 \"q\"\n", "", true},
+        {"not an object", R"("7")", "", "-", "", false},
+        {"null", "null", "", "-", "", false},
+    };
+    for (const Case& c : cases) {
+        const auto result = ReadTasks(R"({"tasks":[)" + c.item + R"(],"pager":{}})");
+        ASSERT_TRUE(result->Success) << c.name;
+        ASSERT_TRUE(result->Data->HasList) << c.name;
+        ASSERT_EQ(result->Data->Rows.size(), 1u) << c.name;
+        const plenko::TListRow& row = result->Data->Rows[0];
+        EXPECT_EQ(row.Id, c.id) << c.name;
+        EXPECT_EQ(row.Title, c.title) << c.name;
+        EXPECT_EQ(row.Status, c.status) << c.name;
+        EXPECT_EQ(row.IsObject, c.isObject) << c.name;
+        EXPECT_FALSE(row.New) << c.name;
+    }
+
+    // Rows keep the reply's order; no list and an empty list are told apart.
+    const auto three = ReadTasks(
+        R"({"tasks":[{"id":"3"},{"id":"1"},{"id":"2"}],"tasks":[{"id":"c"},{"id":"a"}],"pager":{}})");
+    ASSERT_TRUE(three->Success);
+    ASSERT_EQ(three->Data->Rows.size(), 2u) << "the last list of a repeated member";
+    EXPECT_EQ(three->Data->Rows[0].Id, "c");
+    EXPECT_EQ(three->Data->Rows[1].Id, "a");
+    for (const char* body :
+         {R"({"pager":{}})", R"({"tasks":{},"pager":{}})", R"({"tasks":"[]","pager":{}})",
+          R"({"bugs":[{"id":"1"}],"pager":{}})"}) {
+        const auto result = ReadTasks(body);
+        ASSERT_TRUE(result->Success) << body;
+        EXPECT_FALSE(result->Data->HasList) << body;
+        EXPECT_TRUE(result->Data->Rows.empty()) << body;
+    }
+    const auto empty = ReadTasks(R"({"tasks":[],"pager":{}})");
+    ASSERT_TRUE(empty->Success);
+    EXPECT_TRUE(empty->Data->HasList);
+}
+
+// Numbers beyond 64 bits or beyond a double are read as nlohmann reads them, as the nearest
+// double (the largest, with its sign, past it); only numbers that break the grammar fail.
+TEST_F(ListsTest, NumbersTooLargeForTheParserAreReadAsDoubles) {
+    const std::string big = "123456789012345678901234567890";
+    struct Case {
+        const char* name;
+        std::string body;
+        bool success;
+        int32_t pageTotal;  // when read
+    };
+    const std::vector<Case> cases = {
+        {"30 digits where nothing reads it",
+         R"({"tasks":[{"id":"1","estimate":)" + big + R"(}],"pager":{"pageTotal":2}})", true, 2},
+        {"1e400 where nothing reads it", R"({"x":1e400,"pager":{"pageTotal":2,"y":-1E+400}})", true,
+         2},
+        {"the same inside the data text",
+         R"({"data":"{\"pager\":{\"pageTotal\":2},\"t\":[)" + big + R"(,1e400]}"})", true, 2},
+        {"read where it is asked for", R"({"pager":{"pageTotal":)" + big + "}}", true, 2147483647},
+        {"1e400 read where it is asked for", R"({"pager":{"pageTotal":-1e400}})", true,
+         -2147483647 - 1},
+        {"64-bit integers are no trouble", R"({"pager":{"pageTotal":18446744073709551615}})", true,
+         2147483647},
+        {"beyond them a double", R"({"pager":{"pageTotal":-9223372036854775809}})", true,
+         -2147483647 - 1},
+        {"tiny numbers are zero", R"({"pager":{"pageTotal":1e-400}})", true, 0},
+        {"a number that breaks the grammar still fails", R"({"x":01,"pager":{}})", false, 0},
+        {"beside a number too large", R"({"x":1e400,"y":1.,"pager":{}})", false, 0},
+        {"an exponent without digits", R"({"x":1e,"pager":{}})", false, 0},
+        {"a lone minus", R"({"x":-,"pager":{}})", false, 0},
+        {"a comma too many", R"({"a":1,"b":[1,2,],"pager":{}})", false, 0},
+        {"a comma too many, and 1e400", R"({"a":1e400,"b":[1,2,}],"pager":{}})", false, 0},
+    };
+    for (const Case& c : cases) {
+        const auto result = ReadTasks(c.body);
+        EXPECT_EQ(result->Success, c.success) << c.name << ": " << c.body;
+        if (result->Success) {
+            EXPECT_EQ(result->Pager.PageTotal, c.pageTotal) << c.name;
+        }
+    }
+}
+
+TEST_F(ListsTest, RepliesAreReadAsNlohmannAcceptedThem) {
+    // A byte order mark before the reply, as some servers send.
+    const auto marked = ReadTasks("\xEF\xBB\xBF{\"tasks\":[{\"id\":\"5\"}],\"pager\":{}}");
+    ASSERT_TRUE(marked->Success);
+    EXPECT_EQ(marked->Data->Rows.at(0).Id, "5");
+
+    // A NUL byte ends the reply, whatever follows it.
+    const auto padded = ReadTasks(R"({"tasks":[],"pager":{}})" + std::string(3, '\0') + "{[x");
+    ASSERT_TRUE(padded->Success);
+    EXPECT_TRUE(padded->Data->HasList);
+
+    // A repeated member counts by its last value.
+    const auto twice =
+        ReadTasks(R"({"pager":{"pageTotal":1},"pager":{"pageTotal":2,"pageTotal":3}})");
+    ASSERT_TRUE(twice->Success);
+    EXPECT_EQ(twice->Pager.PageTotal, 3);
+
+    // What is no JSON: only a body that is not too deep to read counts as no JSON at all.
+    struct Case {
+        std::string body;
+        bool notJson;
+    };
+    const std::vector<Case> failures = {
+        {"<html>Sign in</html>", true},
+        {"\xEF\xBB{}", true},
+        {"{\"pager\":{}} {}", true},
+        {"{\"pager\":{\"x\":\"\xFF\"}}", true},
+        {"{\"pager\":{\"x\":\"\\ud800\"}}", true},
+        {"{\"pager\":{\"x\":\"" + std::string(1, '\0') + "\"}}", true},
+        {std::string(1, '\0') + R"({"pager":{}})", true},
+        {"[1,2]", false},
+        {std::string(600, '[') + std::string(600, ']'), false},
+    };
+    for (const Case& c : failures) {
+        const auto result = ReadTasks(c.body);
+        EXPECT_FALSE(result->Success) << c.body.substr(0, 40);
+        EXPECT_EQ(result->ReplyNotJson, c.notJson) << c.body.substr(0, 40);
     }
 }
 
@@ -289,7 +436,7 @@ TEST_F(ListsTest, ReplyWithoutTheListMemberSucceeds) {
     standin.Set("fault", "list-no-items");
     const auto result = plenko::LoadDataList(btBug, plenko::assignedTo, "");
     ASSERT_TRUE(result->Success) << result->Message;
-    EXPECT_FALSE(result->Data->contains("bugs"));
+    EXPECT_FALSE(result->Data->HasList);
     EXPECT_EQ(result->Pager.Status, "ok");
 }
 

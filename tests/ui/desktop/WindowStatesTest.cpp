@@ -138,11 +138,15 @@ std::unique_ptr<plenko::TDataResult> NewBugs(int count) {
     auto result = std::make_unique<plenko::TDataResult>();
     result->Success = true;
     result->Type = plenko::btBug;
-    plenko::Json bugs = plenko::Json::array();
+    result->Data = std::make_unique<plenko::TListData>();
+    result->Data->HasList = true;
     for (int i = 1; i <= count; ++i) {
-        bugs.push_back({{"id", std::to_string(i)}, {"title", "demo bug"}, {"new", true}});
+        plenko::TListRow bug;
+        bug.Id = std::to_string(i);
+        bug.Title = "demo bug";
+        bug.New = true;
+        result->Data->Rows.push_back(bug);
     }
-    result->Data = std::make_unique<plenko::Json>(plenko::Json{{"bugs", bugs}});
     return result;
 }
 

@@ -160,7 +160,7 @@ TEST_F(MainWindowTest, UnusableResultsLeaveGridPagerAndLoadTime) {
     EXPECT_EQ(Find<QPlainTextEdit>("MemoMessager")->toPlainText(), "no connection");
 
     auto noList = MakeResult(plenko::btTodo, Items({9}));
-    noList->Data = std::make_unique<Json>(Json{{"tasks", Items({9})}});
+    noList->Data = ReadData(plenko::btTodo, Json{{"tasks", Items({9})}});
     main->ShowTabData(noList.get(), plenko::btTodo);
     auto noData = MakeResult(plenko::btTodo, Items({9}));
     noData->Data.reset();

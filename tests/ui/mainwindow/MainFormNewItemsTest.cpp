@@ -17,8 +17,8 @@ namespace {
 
 std::vector<std::string> NewIds(const plenko::TDataResult& result) {
     std::vector<std::string> ids;
-    for (const Json& item : (*result.Data)[plenko::BrowseTypeListNames[result.Type]]) {
-        if (plenko::ReadBool(item, "new", false)) ids.push_back(plenko::ReadString(item, "id", ""));
+    for (const plenko::TListRow& item : result.Data->Rows) {
+        if (item.New) ids.push_back(item.Id);
     }
     return ids;
 }

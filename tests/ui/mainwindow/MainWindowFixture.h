@@ -113,6 +113,21 @@ inline plenko::PageRecord Page(int32_t id, int32_t pages, int32_t perPage, int32
     return record;
 }
 
+// The rows the worker reads from a data object for tab, through the client's own reader (its
+// pager memory left as it was). An item's "new": true stands for the main window's mark.
+inline std::unique_ptr<plenko::TListData> ReadData(plenko::BrowseType tab, plenko::Json data) {
+    plenko::TDataResult read;
+    read.Type = tab;
+    const plenko::PageRecord kept = plenko::PageRecords[tab][read.SubType];
+    data["pager"] = plenko::Json::object();
+    plenko::ReadListReply(data.dump(), read, kept);
+    plenko::PageRecords[tab][read.SubType] = kept;
+    const plenko::Json* items = plenko::ReadArray(data, plenko::BrowseTypeListNames[tab]);
+    for (size_t i = 0; items && read.Data && i < read.Data->Rows.size(); ++i)
+        read.Data->Rows[i].New = plenko::ReadBool((*items)[i], "new", false);
+    return std::move(read.Data);
+}
+
 // A successful first-page result for tab with the given items and pager.
 inline std::unique_ptr<plenko::TDataResult> MakeResult(plenko::BrowseType tab, plenko::Json items,
                                                        plenko::PageRecord pager = {},
@@ -121,13 +136,10 @@ inline std::unique_ptr<plenko::TDataResult> MakeResult(plenko::BrowseType tab, p
     result->Success = true;
     result->Type = tab;
     result->IsFirstPage = firstPage;
-    result->Data = std::make_unique<plenko::Json>(plenko::Json::object());
-    (*result->Data)[plenko::BrowseTypeListNames[tab]] = std::move(items);
-    if (pager.RecTotal == 0 && pager.PageID == 0) {
-        pager =
-            Page(1, 1, 20,
-                 static_cast<int32_t>((*result->Data)[plenko::BrowseTypeListNames[tab]].size()));
-    }
+    const auto count = static_cast<int32_t>(items.size());
+    result->Data =
+        ReadData(tab, plenko::Json{{plenko::BrowseTypeListNames[tab], std::move(items)}});
+    if (pager.RecTotal == 0 && pager.PageID == 0) pager = Page(1, 1, 20, count);
     result->Pager = pager;
     return result;
 }
