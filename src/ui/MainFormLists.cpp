@@ -179,15 +179,10 @@ void TMainForm::ShowTabData(plenko::TDataResult* result, BrowseType tab) {
         DisplayMessage(result->Message, "danger");
         return;
     }
-    plenko::Json* items = nullptr;
-    if (result->Data && result->Data->is_object()) {
-        auto found = result->Data->find(plenko::BrowseTypeListNames[tab]);
-        if (found != result->Data->end() && found->is_array()) items = &*found;
-    }
     // A reply without the list changes nothing, as a failed one would.
-    if (!items) return;
+    if (!result->Data || !result->Data->HasList) return;
     TabPage& page = pages_[tab];
-    const bool somethingNew = page.ShowRows(*items, result->IsFirstPage);
+    const bool somethingNew = page.ShowRows(result->Data->Rows, result->IsFirstPage);
     ShowPager(result->Pager, tab);
     if (somethingNew && IsMinimisedState() && popWindow_) {
         popWindow_->NewItemsResult = result;

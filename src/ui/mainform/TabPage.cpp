@@ -129,28 +129,24 @@ void TabPage::FitHeight(int height) {
     pager->move(pager->x(), height - kPagerHeight);
 }
 
-bool TabPage::ShowRows(plenko::Json& items, bool firstPage) {
+bool TabPage::ShowRows(std::vector<plenko::TListRow>& rows, bool firstPage) {
     if (firstPage) knownIds_.BeginFirstPage();
     QTableWidget* grid = Grid();
     const bool withHint = tab_ != plenko::btTodo;
     grid->setUpdatesEnabled(false);
     grid->clearContents();
     grid->setRowCount(0);
-    grid->setRowCount(static_cast<int>(items.size()));
+    grid->setRowCount(static_cast<int>(rows.size()));
     bool somethingNew = false;
     int row = 0;
-    for (plenko::Json& item : items) {
-        const std::string id = plenko::ReadString(item, "id", "");
-        std::string title = plenko::ReadString(item, "name", "-");
-        if (title == "-") title = plenko::ReadString(item, "title", "-");
-        const std::string status =
-            plenko::GetStatusName(tab_, plenko::ReadString(item, "status", ""));
-        grid->setItem(row, 0, Cell("#" + id, look::kCellGrey, Qt::AlignHCenter, withHint));
-        grid->setItem(row, 1, Cell(title, Qt::black, Qt::AlignLeft, withHint));
+    for (plenko::TListRow& item : rows) {
+        const std::string status = plenko::GetStatusName(tab_, item.Status);
+        grid->setItem(row, 0, Cell("#" + item.Id, look::kCellGrey, Qt::AlignHCenter, withHint));
+        grid->setItem(row, 1, Cell(item.Title, Qt::black, Qt::AlignLeft, withHint));
         grid->setItem(row, 2, Cell(status, look::kCellGrey, Qt::AlignLeft, withHint));
         ++row;
-        if (firstPage && knownIds_.Check(id) && item.is_object()) {
-            item["new"] = true;
+        if (firstPage && knownIds_.Check(item.Id) && item.IsObject) {
+            item.New = true;
             somethingNew = true;
         }
     }

@@ -65,7 +65,7 @@ public:
 
     // Rows for items, in order; on a first page the item numbers go through the known ones, and
     // every new one is marked "new" in its item. True when one was.
-    bool ShowRows(plenko::Json& items, bool firstPage);
+    bool ShowRows(std::vector<plenko::TListRow>& rows, bool firstPage);
 
     double LastLoadTime() const { return lastLoadTime_; }
     void SetLastLoadTime(double time) { lastLoadTime_ = time; }
