@@ -29,9 +29,9 @@ if [[ -n "$server" ]]; then
     folder="$build_dir/demo-$host"
     mkdir -p "$folder"
     echo "Using the Plenko server at $server"
-    echo "Starting $notifier in $folder (type the address, account and password)"
+    echo "Starting $notifier with its settings in $folder (type the address, account and password)"
     cd "$folder"
-    exec "$notifier"
+    exec "$notifier" --settings-dir .
 fi
 
 standin="$build_dir/tools/standin/plenko-standin"
