@@ -86,6 +86,10 @@ void ListLoader::Completed(const worker::TRunWorkerCompletedEventArgs& record) {
 void ListLoader::Finish(const std::shared_ptr<plenko::TDataResult>& result, plenko::BrowseType tab,
                         const std::string& failure) {
     busy_ = false;
+    // A load that works with the session it had proves the session good again: the next drop
+    // may be mended at once. The retry after a quiet sign-in does not count, or a server that
+    // keeps forgetting sessions would be signed in to on every load.
+    if (result && result->Success && !isRetry_) lastQuietSignIn_ = 0;
     isRetry_ = false;
     hooks_.finished(result, tab, failure);
 }

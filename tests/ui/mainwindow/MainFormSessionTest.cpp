@@ -139,6 +139,25 @@ TEST_P(SessionAgainTest, SecondDropSignsInAgainOnlyAfterTenMinutes) {
 
 INSTANTIATE_TEST_SUITE_P(Gaps, SessionAgainTest, ::testing::Values(1, 599, 600));
 
+// The limit holds only until a load works with the session it had.
+TEST_F(SessionTest, DropAfterAGoodLoadSignsInAgainAtOnce) {
+    ForgetSessions();
+    Reload();
+    WaitForLoad();
+    ASSERT_FALSE(MessageShown()) << Message();
+    Advance(2);
+    Reload();
+    WaitForLoad();
+    ASSERT_FALSE(MessageShown()) << Message();
+    ASSERT_EQ(Requests(kSignIn), 0);
+
+    const std::string fresh = ForgetSessions();
+    Advance(2);
+    Reload();
+    WaitForLoad();
+    ExpectRecovered(fresh);
+}
+
 struct FailedSignInCase {
     const char* name;
     const char* fault;
