@@ -78,14 +78,15 @@ Json ToJson(element value) {
             Json object = Json::object();
             // Assigning by name keeps the first place and the last value of a repeated name,
             // as nlohmann's own parser does.
-            for (const auto field : value.get_object().value_unsafe())
-                object[std::string(field.key)] = ToJson(field.value);
+            // Held here: a range over the temporary result would outlive it.
+            const simdjson::dom::object members = value.get_object().value_unsafe();
+            for (const auto field : members) object[std::string(field.key)] = ToJson(field.value);
             return object;
         }
         case element_type::ARRAY: {
             Json array = Json::array();
-            for (const element item : value.get_array().value_unsafe())
-                array.push_back(ToJson(item));
+            const simdjson::dom::array items = value.get_array().value_unsafe();
+            for (const element item : items) array.push_back(ToJson(item));
             return array;
         }
         case element_type::STRING:

@@ -15,7 +15,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLENKO_FUZZ=ON -DPLENKO_GUI=OFF -DPLENKO_BENCH=OFF \
         >/dev/null
 fi
-cmake --build "$build" --target "${targets[@]}" -j8 >/dev/null
+cmake --build "$build" --target "${targets[@]}" -j6 >/dev/null
 
 mkdir -p "$build/fuzz-artifacts"
 status=0
