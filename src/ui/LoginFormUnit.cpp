@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "AboutUnit.h"
+#include "HandlerGuard.h"
 #include "ModalHook.h"
 #include "QtText.h"
 #include "Resources.h"
@@ -22,6 +23,8 @@
 #include "strings/StringsUnit.h"
 #include "ui_LoginFormUnit.h"
 
+using plenko::ui::Guard;
+using plenko::ui::GuardOr;
 using plenko::ui::ToQ;
 using plenko::ui::ToStd;
 using StringsUnit::TextId;
@@ -298,36 +301,36 @@ void TLoginForm::StartSignIn(bool fromButton) {
     // The automatic sign-in keeps the caption but must not let a click start a second one.
     ui->BitBtnLogin->setEnabled(false);
     signInRunning_ = true;
-    try {
-        new worker::TBackgroundWorker(
-            [this](std::any& argument, worker::TRunWorkerCompletedEventArgs& result) {
-                Logining(argument, result);
-            },
-            [this](const worker::TRunWorkerCompletedEventArgs& result) {
-                try {
-                    LoginCompleted(result);
-                } catch (const std::exception& error) {
-                    plenko::Trace("LoginCompleted", error.what());
-                }
-            },
-            false);
-    } catch (const std::exception& error) {
-        worker::TRunWorkerCompletedEventArgs failed;
-        failed.Message = error.what();
-        LoginCompleted(failed);
-    }
+    GuardOr(
+        [this] {
+            new worker::TBackgroundWorker(
+                [this](std::any& argument, worker::TRunWorkerCompletedEventArgs& result) {
+                    Logining(argument, result);
+                },
+                [this](const worker::TRunWorkerCompletedEventArgs& result) {
+                    Guard("LoginCompleted", [&] { LoginCompleted(result); });
+                },
+                false);
+        },
+        [this](const std::exception& error) {
+            worker::TRunWorkerCompletedEventArgs failed;
+            failed.Message = error.what();
+            LoginCompleted(failed);
+        });
 }
 
 void TLoginForm::Logining(std::any&, worker::TRunWorkerCompletedEventArgs& result) {
-    try {
-        plenko::HandleResult outcome;
-        plenko::SignIn(outcome);
-        result.Success = outcome.Success;
-        result.Message = outcome.Message;
-    } catch (const std::exception& error) {
-        result.Success = false;
-        result.Message = error.what();
-    }
+    GuardOr(
+        [&] {
+            plenko::HandleResult outcome;
+            plenko::SignIn(outcome);
+            result.Success = outcome.Success;
+            result.Message = outcome.Message;
+        },
+        [&](const std::exception& error) {
+            result.Success = false;
+            result.Message = error.what();
+        });
 }
 
 void TLoginForm::LoginCompleted(const worker::TRunWorkerCompletedEventArgs& result) {
@@ -383,11 +386,8 @@ void TLoginForm::LabelBtnLanguageClick(const QPoint& globalPos) {
 }
 
 void TLoginForm::MenuItemLangClick(QAction* item) {
-    try {
-        ApplyLanguage(ToStd(item->property("hint").toString()));
-    } catch (const std::exception& error) {
-        ShowResultMessage(error.what());
-    }
+    GuardOr([&] { ApplyLanguage(ToStd(item->property("hint").toString())); },
+            [this](const std::exception& error) { ShowResultMessage(error.what()); });
 }
 
 void TLoginForm::LabelBtnAboutClick() {
@@ -499,16 +499,14 @@ bool TLoginForm::eventFilter(QObject* watched, QEvent* event) {
     if (!focusIn && event->type() != QEvent::FocusOut) return QWidget::eventFilter(watched, event);
     // Whatever moved the focus (the window's activation, Tab, the mouse, a menu, a call), the
     // field is entered or left: typing after the window came up must not keep the placeholder.
-    try {
+    Guard("TLoginForm focus", [&] {
         if (watched == ui->EditPassword) {
             focusIn ? EditPasswordEnter() : EditPasswordExit();
         } else if (watched == ui->EditAddress || watched == ui->EditUsername) {
             auto* edit = static_cast<QLineEdit*>(watched);
             focusIn ? EditEnter(edit) : EditExit(edit);
         }
-    } catch (const std::exception& error) {
-        plenko::Trace("TLoginForm focus", error.what());
-    }
+    });
     return QWidget::eventFilter(watched, event);
 }
 
@@ -517,11 +515,7 @@ void TLoginForm::showEvent(QShowEvent* event) {
     x11state::KeepOutOfTaskbar(this);
     if (event->spontaneous()) return;  // restored from minimised: no new show
     ShowBackground();
-    try {
-        FormShow();
-    } catch (const std::exception& error) {
-        plenko::Trace("FormShow", error.what());
-    }
+    Guard("FormShow", [this] { FormShow(); });
 }
 
 void TLoginForm::hideEvent(QHideEvent* event) {
@@ -533,11 +527,7 @@ void TLoginForm::hideEvent(QHideEvent* event) {
 
 void TLoginForm::closeEvent(QCloseEvent* event) {
     const bool first = !formClosed_;
-    try {
-        FormClose();
-    } catch (const std::exception& error) {
-        plenko::Trace("FormClose", error.what());
-    }
+    Guard("FormClose", [this] { FormClose(); });
     event->accept();
     if (first) emit closed();
 }

@@ -6,18 +6,21 @@
 #include <QTableWidget>
 
 #include "ClickableLabel.h"
+#include "GridRows.h"
+#include "HandlerGuard.h"
 #include "Look.h"
-#include "Timing.h"
 #include "MainFormUnit.h"
 #include "NotifyingTimer.h"
 #include "Resources.h"
 #include "ScreenInfo.h"
+#include "Timing.h"
 #include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
-#include "strings/StringsUnit.h"
 #include "platform/Clock.h"
+#include "strings/StringsUnit.h"
 #include "ui_PopWindowUnit.h"
 
+using plenko::ui::Guard;
 using StringsUnit::TextId;
 
 namespace {
@@ -101,11 +104,7 @@ void TPopWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The window system's own show events (after mapping, on un-minimise) are not our show.
     if (event->spontaneous()) return;
-    try {
-        FormShow();
-    } catch (const std::exception& error) {
-        plenko::Trace("TPopWindow.FormShow", error.what());
-    }
+    Guard("TPopWindow.FormShow", [this] { FormShow(); });
 }
 
 void TPopWindow::FormShow() {
@@ -149,7 +148,7 @@ void TPopWindow::ShowDataList() {
 }
 
 void TPopWindow::Timer1Timer() {
-    try {
+    Guard("Timer1Timer", [this] {
         const QRect work = PrimaryScreenGeometry().workArea;
         const int finalTop = work.y() + work.height() - height();
         if (finalTop < popTop_) {
@@ -163,9 +162,7 @@ void TPopWindow::Timer1Timer() {
             SetOpacity(std::max(0, opacity_ - kFadeStep));
         }
         if (opacity_ == 0) timer1_->SetEnabled(false);
-    } catch (const std::exception& error) {
-        plenko::Trace("Timer1Timer", error.what());
-    }
+    });
 }
 
 void TPopWindow::Timer1StartTimer() {
@@ -215,15 +212,13 @@ void TPopWindow::SpeedButton1Click() {
 }
 
 void TPopWindow::Label1lClick() {
-    try {
+    Guard("Label1lClick", [this] {
         TMainForm* main = SignedInMainWindow();
         if (!main) return;
         // The main window's own restore: it also cancels a hide to the tray still pending.
         main->MenuItemOpenClick();
         HideWindow();
-    } catch (const std::exception& error) {
-        plenko::Trace("Label1lClick", error.what());
-    }
+    });
 }
 
 void TPopWindow::Label1MouseEnter() {
@@ -234,21 +229,13 @@ void TPopWindow::Label1MouseLeave() {
 }
 
 void TPopWindow::StringGridDataListClick() {
-    try {
+    Guard("StringGridDataListClick", [this] {
         QTableWidget* grid = ui->StringGridDataList;
-        if (grid->rowCount() == 0 || !SignedInMainWindow()) return;
-        int row = -1;
-        for (const QModelIndex& index : grid->selectionModel()->selectedRows()) {
-            row = std::max(row, index.row());
-        }
-        if (row < 0) row = grid->currentRow();
-        const QTableWidgetItem* cell = row >= 0 ? grid->item(row, 0) : nullptr;
-        const std::string text = cell ? cell->text().toStdString() : std::string();
+        if (!SignedInMainWindow()) return;
+        const std::string text = gridrows::FirstCellOfSelection(grid).value_or(std::string());
         if (text.empty()) return;
         plenko::Trace(">>> row count", std::to_string(grid->rowCount()));
         plenko::Trace(">>> row SELECT", text);
         plenko::ViewObject(shownKind_, text);
-    } catch (const std::exception& error) {
-        plenko::Trace("StringGridDataListClick", error.what());
-    }
+    });
 }

@@ -40,10 +40,15 @@ public:
     NotifyingTimer* Timer1() const { return timer1_; }
 
 public slots:
+    // Timer1 slides the window up, waits and fades it out; these are its tick, switch-on and
+    // switch-off.
     void Timer1Timer();
     void Timer1StartTimer();
     void Timer1StopTimer();
+    // SpeedButton1 is the close button at the top right.
     void SpeedButton1Click();
+    // Label1 is the title (the list and its count of new items); a click brings the main window
+    // back.
     void Label1lClick();
     void Label1MouseEnter();
     void Label1MouseLeave();
