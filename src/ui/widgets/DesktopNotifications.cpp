@@ -1,0 +1,210 @@
+#include "DesktopNotifications.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QVariantMap>
+
+#include "QtText.h"
+#include "api/PlenkoAPIUnit.h"
+
+namespace desktopnotifications {
+
+// The "image-data" hint: raw RGBA rows, laid out as the notification specification has it.
+struct Image {
+    int width = 0;
+    int height = 0;
+    int rowStride = 0;
+    bool hasAlpha = true;
+    int bitsPerSample = 8;
+    int channels = 4;
+    QByteArray data;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const Image& image) {
+    argument.beginStructure();
+    argument << image.width << image.height << image.rowStride << image.hasAlpha
+             << image.bitsPerSample << image.channels << image.data;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, Image& image) {
+    argument.beginStructure();
+    argument >> image.width >> image.height >> image.rowStride >> image.hasAlpha >>
+        image.bitsPerSample >> image.channels >> image.data;
+    argument.endStructure();
+    return argument;
+}
+
+}  // namespace desktopnotifications
+
+Q_DECLARE_METATYPE(desktopnotifications::Image)
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+// The key most desktops invoke when the notice itself is clicked.
+const QString kDefaultAction = QStringLiteral("default");
+// The bus daemon answers at once; a hung one must not hold the windows for long.
+constexpr int kBusQuestionMs = 1000;
+constexpr int kServiceCallMs = 5000;
+
+desktopnotifications::Image ImageData(const QImage& picture) {
+    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    desktopnotifications::Image image;
+    image.width = rgba.width();
+    image.height = rgba.height();
+    image.rowStride = static_cast<int>(rgba.bytesPerLine());
+    image.data = QByteArray(reinterpret_cast<const char*>(rgba.constBits()),
+                            static_cast<qsizetype>(rgba.sizeInBytes()));
+    return image;
+}
+
+QDBusMessage Call(const QString& member) {
+    return QDBusMessage::createMethodCall(kService, kPath, kInterface, member);
+}
+
+}  // namespace
+
+DesktopNotifications::DesktopNotifications(QObject* parent) : QObject(parent) {
+    qDBusRegisterMetaType<desktopnotifications::Image>();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    // Bound to the service's name: only its present owner can invoke our action.
+    bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                SLOT(OnActionInvoked(uint, QString)));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                SLOT(OnNotificationClosed(uint, uint)));
+    auto* watcher =
+        new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &DesktopNotifications::ServiceGone);
+}
+
+DesktopNotifications::~DesktopNotifications() = default;
+
+bool DesktopNotifications::ServiceOffered() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    const auto ask = [&bus](const QString& member, const QVariantList& arguments) {
+        QDBusMessage question = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), member);
+        question.setArguments(arguments);
+        const QDBusMessage answer = bus.call(question, QDBus::Block, kBusQuestionMs);
+        return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()
+                   ? answer.arguments().first()
+                   : QVariant();
+    };
+    if (ask(QStringLiteral("NameHasOwner"), {kService}).toBool()) return true;
+    return ask(QStringLiteral("ListActivatableNames"), {}).toStringList().contains(kService);
+}
+
+void DesktopNotifications::SetApplication(const QString& name, const QString& iconName,
+                                          const QImage& icon) {
+    appName_ = name;
+    iconName_ = iconName;
+    icon_ = icon;
+}
+
+void DesktopNotifications::SetActionLabel(const QString& label) {
+    actionLabel_ = label;
+}
+
+void DesktopNotifications::Show(const QString& summary, const QStringList& rows) {
+    const Notice notice{summary, rows.mid(0, kMaxRows)};
+    if (sending_) {
+        waiting_ = notice;
+        hasWaiting_ = true;
+        closeWhenSent_ = false;
+        return;
+    }
+    Send(notice);
+}
+
+void DesktopNotifications::Close() {
+    if (sending_) {
+        hasWaiting_ = false;
+        closeWhenSent_ = true;
+        return;
+    }
+    if (currentId_ == 0) return;
+    QDBusMessage close = Call(QStringLiteral("CloseNotification"));
+    close << currentId_;
+    QDBusConnection::sessionBus().send(close);
+    currentId_ = 0;
+}
+
+void DesktopNotifications::Send(const Notice& notice) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    sending_ = true;
+    // Whether the body is read as markup decides whether a title's "<" and "&" need escaping.
+    auto* call = new QDBusPendingCallWatcher(
+        bus.asyncCall(Call(QStringLiteral("GetCapabilities")), kServiceCallMs), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this,
+            [this, notice](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<QStringList> reply = *finished;
+                SendWithCapabilities(notice, reply.isValid() ? reply.value() : QStringList());
+            });
+}
+
+void DesktopNotifications::SendWithCapabilities(const Notice& notice,
+                                                const QStringList& capabilities) {
+    QStringList rows = notice.rows;
+    if (capabilities.contains(QStringLiteral("body-markup"))) {
+        for (QString& row : rows) row = row.toHtmlEscaped();
+    }
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), iconName_);
+    if (!icon_.isNull())
+        hints.insert(QStringLiteral("image-data"), QVariant::fromValue(ImageData(icon_)));
+    const QStringList actions = {kDefaultAction, actionLabel_};
+
+    QDBusMessage notify = Call(QStringLiteral("Notify"));
+    notify << appName_ << currentId_ << iconName_ << notice.summary << rows.join('\n') << actions
+           << hints << -1;
+    auto* call = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(notify, kServiceCallMs), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, &DesktopNotifications::Sent);
+}
+
+void DesktopNotifications::Sent(QDBusPendingCallWatcher* call) {
+    call->deleteLater();
+    const QDBusPendingReply<uint> reply = *call;
+    sending_ = false;
+    if (reply.isValid()) {
+        currentId_ = reply.value();
+    } else {
+        plenko::Trace("DesktopNotifications", plenko::ui::ToStd(reply.error().message()));
+    }
+    if (closeWhenSent_) {
+        closeWhenSent_ = false;
+        Close();
+    } else if (hasWaiting_) {
+        hasWaiting_ = false;
+        Send(waiting_);
+    }
+}
+
+void DesktopNotifications::OnActionInvoked(uint id, const QString& action) {
+    if (id == 0 || id != currentId_ || action != kDefaultAction) return;
+    emit ActionInvoked();
+}
+
+void DesktopNotifications::OnNotificationClosed(uint id, uint) {
+    if (id != 0 && id == currentId_) currentId_ = 0;
+}
+
+// A service that went away or started anew knows nothing of our notice.
+void DesktopNotifications::ServiceGone() {
+    currentId_ = 0;
+}
