@@ -1,6 +1,7 @@
 // LoadDataList end to end against the stand-in, next to the parts it cannot avoid: one bare
-// libcurl GET of the same URL, joining the body's lines, parsing the body and its data text.
-// After the run a table gives, per item count, LoadDataList / (sum of the parts).
+// libcurl GET of the same URL and joining the body's lines; and, as the yardstick for reading
+// the reply, nlohmann parses of the body and of its data text (how the client read replies
+// before simdjson). After the run tables give, per item count, the ratios.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -11,6 +12,7 @@
 
 #include "api/PlenkoAPIUnit.h"
 #include "platform/SecretProtection.h"
+#include "plenko/Version.h"
 #include "support/Standin.h"
 #include "support/TempDir.h"
 
@@ -44,7 +46,7 @@ std::string BareGet(const std::string& url) {
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "plenko-notifier/2.3.0");
+    curl_easy_setopt(h, CURLOPT_USERAGENT, "plenko-notifier/" PLENKO_VERSION);
     curl_easy_setopt(h, CURLOPT_PROXY, "");
     curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
@@ -131,28 +133,34 @@ void HttpGetAlone(benchmark::State& state) {
         benchmark::DoNotOptimize(body);
     }
 }
-BENCHMARK(HttpGetAlone)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
-
 const char* const kParts[] = {"BareCurlGet", "JoinBodyLines", "ParseBody", "ParseDataText"};
+const int kItemCounts[] = {20, 200, 2000, 20000};
 
-BENCHMARK(LoadDataList)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BareCurlGet)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(JoinBodyLines)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ParseBody)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ParseDataText)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ReadListReply)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
+void ItemCounts(benchmark::internal::Benchmark* benchmark) {
+    for (const int n : kItemCounts) benchmark->Arg(n);
+    benchmark->Unit(benchmark::kMicrosecond);
+}
 
-// Prints as usual and keeps the mean real time per iteration of every "Name/N".
+BENCHMARK(HttpGetAlone)->Apply(ItemCounts);
+BENCHMARK(LoadDataList)->Apply(ItemCounts);
+BENCHMARK(BareCurlGet)->Apply(ItemCounts);
+BENCHMARK(JoinBodyLines)->Apply(ItemCounts);
+BENCHMARK(ParseBody)->Apply(ItemCounts);
+BENCHMARK(ParseDataText)->Apply(ItemCounts);
+BENCHMARK(ReadListReply)->Apply(ItemCounts);
+
+// Prints as usual and keeps the real time per iteration of every "Name/N": the median of the
+// repetitions when there are some, else the mean over the iterations.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred || run.iterations == 0) continue;
             if (run.run_type == Run::RT_Aggregate) {
-                // With repetitions the mean stands for them (and is all we get with
-                // --benchmark_report_aggregates_only).
-                if (run.aggregate_name == "mean")
-                    means[run.run_name.str()] = run.GetAdjustedRealTime() * Scale(run.time_unit);
+                // With repetitions the median stands for them: one repetition slowed by the
+                // machine moves it least.
+                if (run.aggregate_name == "median")
+                    medians[run.run_name.str()] = run.GetAdjustedRealTime() * Scale(run.time_unit);
                 continue;
             }
             Sum& sum = sums[run.run_name.str()];
@@ -162,7 +170,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     double Microseconds(const std::string& name) const {
-        if (const auto mean = means.find(name); mean != means.end()) return mean->second;
+        if (const auto median = medians.find(name); median != medians.end()) return median->second;
         const auto it = sums.find(name);
         return it == sums.end() ? -1 : it->second.seconds / it->second.iterations * 1e6;
     }
@@ -185,18 +193,20 @@ private:
         }
     }
     std::map<std::string, Sum> sums;
-    std::map<std::string, double> means;  // microseconds
+    std::map<std::string, double> medians;  // microseconds
 };
 
 void PrintRatios(const CollectingReporter& reporter) {
+    const auto time = [&](const char* name, int n) {
+        return reporter.Microseconds(std::string(name) + "/" + std::to_string(n));
+    };
     std::printf("\n%6s %14s %12s %12s %12s %12s %12s %7s\n", "items", "LoadDataList", "curl GET",
                 "join lines", "parse body", "parse data", "sum parts", "ratio");
-    for (const int n : {20, 200, 2000}) {
-        const std::string arg = "/" + std::to_string(n);
-        const double whole = reporter.Microseconds("LoadDataList" + arg);
+    for (const int n : kItemCounts) {
+        const double whole = time("LoadDataList", n);
         double sum = 0;
         double parts[4];
-        for (int i = 0; i < 4; ++i) sum += parts[i] = reporter.Microseconds(kParts[i] + arg);
+        for (int i = 0; i < 4; ++i) sum += parts[i] = time(kParts[i], n);
         if (whole < 0 || parts[0] < 0 || parts[1] < 0 || parts[2] < 0 || parts[3] < 0) {
             std::printf("%6d   (not measured: filtered out or failed)\n", n);
             continue;
@@ -205,19 +215,22 @@ void PrintRatios(const CollectingReporter& reporter) {
                     parts[0], parts[1], parts[2], parts[3], sum, whole / sum);
     }
 
-    // Where a gap comes from: the client's two halves against the parts they stand for.
-    std::printf("\n%6s %14s %16s %14s %16s\n", "items", "HttpGet", "GET + join", "read reply",
-                "two parses");
-    for (const int n : {20, 200, 2000}) {
-        const std::string arg = "/" + std::to_string(n);
-        const double get = reporter.Microseconds("HttpGetAlone" + arg);
-        const double read = reporter.Microseconds("ReadListReply" + arg);
-        if (get < 0 || read < 0) continue;
-        const double getParts = reporter.Microseconds("BareCurlGet" + arg) +
-                                reporter.Microseconds("JoinBodyLines" + arg);
-        const double readParts =
-            reporter.Microseconds("ParseBody" + arg) + reporter.Microseconds("ParseDataText" + arg);
-        std::printf("%6d %12.1fus %14.1fus %12.1fus %14.1fus\n", n, get, getParts, read, readParts);
+    // Where the time goes: the client's two halves against the parts they stand for. The
+    // reply reading (simdjson, straight into rows) against nlohmann's two parses of the same
+    // body is the reading's ratio; LoadDataList against the bare GET is what the client costs
+    // on top of the transfer.
+    std::printf("\n%6s %12s %14s %12s %14s %10s %14s %10s\n", "items", "HttpGet", "GET + join",
+                "read reply", "two parses", "read/2 p.", "LoadDataList", "/bare GET");
+    for (const int n : kItemCounts) {
+        const double get = time("HttpGetAlone", n);
+        const double read = time("ReadListReply", n);
+        const double whole = time("LoadDataList", n);
+        const double bare = time("BareCurlGet", n);
+        const double join = time("JoinBodyLines", n);
+        const double parses = time("ParseBody", n) + time("ParseDataText", n);
+        if (get < 0 || read < 0 || whole < 0 || bare < 0 || join < 0 || parses < 0) continue;
+        std::printf("%6d %10.1fus %12.1fus %10.1fus %12.1fus %10.3f %12.1fus %10.2f\n", n, get,
+                    bare + join, read, parses, read / parses, whole, whole / bare);
     }
 }
 

@@ -53,28 +53,26 @@ std::string CutTitle(std::string_view text) {
 // The row of one item: a single pass over its members, the last of a repeated name winning.
 TListRow ReadRow(simdjson::dom::element item) {
     TListRow row;
-    simdjson::dom::object members;
-    if (item.get(members) != simdjson::SUCCESS) {
-        row.IsObject = false;
-        row.Title = "-";
-        return row;
-    }
     std::string_view id, name, title, status;
     bool hasName = false, hasTitle = false;
-    for (const auto field : members) {
-        const std::string_view key = field.key;
-        std::string_view text;
-        const bool isText = field.value.get(text) == simdjson::SUCCESS;
-        if (key == "id") {
-            id = isText ? text : std::string_view();
-        } else if (key == "name") {
-            hasName = isText;
-            name = text;
-        } else if (key == "title") {
-            hasTitle = isText;
-            title = text;
-        } else if (key == "status") {
-            status = isText ? text : std::string_view();
+    simdjson::dom::object members;
+    row.IsObject = item.get(members) == simdjson::SUCCESS;
+    if (row.IsObject) {
+        for (const auto field : members) {
+            const std::string_view key = field.key;
+            std::string_view text;
+            const bool isText = field.value.get(text) == simdjson::SUCCESS;
+            if (key == "id") {
+                id = isText ? text : std::string_view();
+            } else if (key == "name") {
+                hasName = isText;
+                name = text;
+            } else if (key == "title") {
+                hasTitle = isText;
+                title = text;
+            } else if (key == "status") {
+                status = isText ? text : std::string_view();
+            }
         }
     }
     row.Id = id;
