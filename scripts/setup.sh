@@ -15,6 +15,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev gettext
     fonts-wqy-microhei xvfb xauth
     icewm xdotool x11-utils libxcb1-dev dbus imagemagick
+    qtkeychain-qt6-dev libsecret-1-0 gnome-keyring
     desktop-file-utils appstream help2man dpkg-dev file man-db
 )
 missing=()

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "DecimalText.h"
+#include "Http.h"
 #include "JsonRead.h"
 #include "SettingsText.h"
 #include "platform/AtomicFile.h"
@@ -97,6 +98,19 @@ std::string StoredDigest(const std::string& stored) {
     return platform::UnprotectSecret(stored).value_or(std::string());
 }
 
+// The protected digest the file holds now, before a save replaces it.
+std::string SavedDigest(const Json& root) {
+    const Json* user = ReadObject(root, "User");
+    return user != nullptr ? ReadString(*user, "PassMd5", std::string()) : std::string();
+}
+
+// A keyring entry that no file refers to any more is removed; one that cannot be (the keyring
+// is gone or locked) stays behind the keyring's own lock, so the save still counts.
+void ForgetKeyringEntry(const std::string& reference) {
+    std::string reason;
+    if (!platform::ForgetSecret(reference, &reason)) Trace("ForgetSecret", reason);
+}
+
 Json& ObjectMember(Json& root, const char* name) {
     Json& member = root[name];
     if (!member.is_object()) member = Json::object();  // keeps its place among the members
@@ -152,7 +166,8 @@ bool StoreUserConfig(Json& root, std::string* error) {
     std::string digest;
     if (remember && !User.PassMd5.empty()) {
         // Never an empty digest written as if saved: the next start could not sign in.
-        std::optional<std::string> sealed = platform::ProtectSecret(User.PassMd5, error);
+        std::optional<std::string> sealed =
+            platform::ProtectSecret(User.PassMd5, error, SavedDigest(root));
         if (!sealed) return false;
         digest = std::move(*sealed);
     }
@@ -210,18 +225,23 @@ bool SaveUserConfig(std::string* error) {
                 }
                 break;
         }
+        const std::string previous = SavedDigest(root);
         // What can fail before the settings file is touched comes first, so that such a
         // failure leaves the file as it was.
         if (!StoreUserConfig(root, &reason)) {
             if (error != nullptr) *error = reason;
             return false;
         }
+        const std::string stored = SavedDigest(root);
         // A file we cannot read as settings is set aside, never overwritten.
-        if (corrupt && !platform::SetFileAside(settingsFile, &reason)) {
-            if (error != nullptr) *error = reason;
-            return false;
-        }
-        if (platform::WriteFileAtomically(settingsFile, SettingsText(root), &reason)) return true;
+        const bool written =
+            (!corrupt || platform::SetFileAside(settingsFile, &reason)) &&
+            platform::WriteFileAtomically(settingsFile, SettingsText(root), &reason);
+        // Only the entry that the file on disk refers to is kept.
+        if (stored != previous) ForgetKeyringEntry(written ? previous : stored);
+        if (written) return true;
+        if (error != nullptr) *error = reason;
+        return false;
     } catch (const std::exception& e) {
         reason = e.what();
     } catch (...) {
@@ -229,6 +249,17 @@ bool SaveUserConfig(std::string* error) {
     }
     if (error != nullptr) *error = reason;
     return false;
+}
+
+void ForgetUnrememberedDigest() {
+    if (User.RememberMe.load()) return;
+    try {
+        std::lock_guard<std::mutex> lock(settingsMutex);
+        const std::optional<Json> root = LoadSettingsFile();
+        if (root) ForgetKeyringEntry(SavedDigest(*root));
+    } catch (...) {
+        // Signing out goes on; the entry stays behind the keyring's lock.
+    }
 }
 
 std::string ReadSettingText(const std::string& slashPath, const std::string& fallback) {

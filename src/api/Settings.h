@@ -16,6 +16,10 @@ bool LoadUserConfig();
 // False (with the reason in *error) when the file could not be written; the old file stays.
 bool SaveUserConfig(std::string* error = nullptr);
 
+// With remembering off, removes the keyring entry that the file's digest refers to, if any:
+// at sign-out nothing of the user's password stays behind.
+void ForgetUnrememberedDigest();
+
 // A text member of the settings file by slash path ("/Links/Website"), or the fallback when
 // the file, the member or its string type is missing. Used for the web addresses.
 std::string ReadSettingText(const std::string& slashPath, const std::string& fallback);

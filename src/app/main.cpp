@@ -17,6 +17,7 @@
 #include "SingleInstance.h"
 #include "api/Http.h"
 #include "api/Settings.h"
+#include "keyring/QtSecretKeyring.h"
 #include "platform/Browser.h"
 #include "plenko/Version.h"
 #include "worker/TBackgroundWorker.h"
@@ -74,6 +75,8 @@ int Run(int& argc, char** argv) {
     platform::SetOpenUrlHook([](const std::string& url) {
         return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
     });
+    // The digest goes to the desktop's keyring while one runs.
+    keyring::KeyringInstallation keyring;
 
     int status = 0;
     {

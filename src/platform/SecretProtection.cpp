@@ -205,9 +205,7 @@ bool Base64Decode(const std::string& text, std::vector<unsigned char>& out) {
     return true;
 }
 
-}  // namespace
-
-std::optional<std::string> ProtectSecret(const std::string& text, std::string* error) {
+std::optional<std::string> ProtectWithKeyFile(const std::string& text, std::string* error) {
     auto fail = [error](std::string reason) -> std::optional<std::string> {
         if (error != nullptr) *error = std::move(reason);
         return std::nullopt;
@@ -240,7 +238,7 @@ std::optional<std::string> ProtectSecret(const std::string& text, std::string* e
     return Base64Encode(out);
 }
 
-std::optional<std::string> UnprotectSecret(const std::string& protectedText) {
+std::optional<std::string> UnprotectWithKeyFile(const std::string& protectedText) {
     std::vector<unsigned char> raw;
     if (!Base64Decode(protectedText, raw) || raw.size() < kNonceBytes + kTagBytes)
         return std::nullopt;
@@ -275,6 +273,89 @@ std::optional<std::string> UnprotectSecret(const std::string& protectedText) {
     }
     plain.resize(static_cast<size_t>(len + finalLen));
     return plain;
+}
+
+constexpr const char kKeyringPrefix[] = "keyring:";
+constexpr size_t kKeyringPrefixLength = sizeof(kKeyringPrefix) - 1;
+constexpr size_t kIdBytes = 16;
+
+std::mutex keyringMutex;
+std::shared_ptr<SecretKeyring> installedKeyring;
+
+std::shared_ptr<SecretKeyring> Keyring() {
+    std::lock_guard<std::mutex> lock(keyringMutex);
+    return installedKeyring;
+}
+
+bool IsLowerHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// The id of a reference: 32 lower-case hexadecimal digits; anything else in a file is not ours.
+std::optional<std::string> KeyringId(const std::string& protectedText) {
+    if (protectedText.size() != kKeyringPrefixLength + 2 * kIdBytes ||
+        protectedText.compare(0, kKeyringPrefixLength, kKeyringPrefix) != 0)
+        return std::nullopt;
+    std::string id = protectedText.substr(kKeyringPrefixLength);
+    if (!std::all_of(id.begin(), id.end(), IsLowerHex)) return std::nullopt;
+    return id;
+}
+
+std::optional<std::string> NewKeyringId() {
+    std::array<unsigned char, kIdBytes> bytes{};
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return std::nullopt;
+    static const char digits[] = "0123456789abcdef";
+    std::string id;
+    for (unsigned char b : bytes) {
+        id += digits[b >> 4];
+        id += digits[b & 0x0f];
+    }
+    return id;
+}
+
+}  // namespace
+
+void SetSecretKeyring(std::shared_ptr<SecretKeyring> keyring) {
+    std::lock_guard<std::mutex> lock(keyringMutex);
+    installedKeyring = std::move(keyring);
+}
+
+std::optional<std::string> ProtectSecret(const std::string& text, std::string* error,
+                                         const std::string& replacing) {
+    const std::shared_ptr<SecretKeyring> keyring = Keyring();
+    if (!keyring || !keyring->Running()) return ProtectWithKeyFile(text, error);
+    // Once a keyring runs, it alone protects: its refusal is the save's failure, never a
+    // quiet fall back to the key file.
+    std::optional<std::string> id = KeyringId(replacing);
+    if (!id) id = NewKeyringId();
+    std::string reason = "no random bytes for a keyring entry";
+    if (id && keyring->Store(*id, text, reason)) return kKeyringPrefix + *id;
+    if (error != nullptr) *error = reason;
+    return std::nullopt;
+}
+
+std::optional<std::string> UnprotectSecret(const std::string& protectedText) {
+    if (protectedText.compare(0, kKeyringPrefixLength, kKeyringPrefix) != 0)
+        return UnprotectWithKeyFile(protectedText);
+    const std::optional<std::string> id = KeyringId(protectedText);
+    const std::shared_ptr<SecretKeyring> keyring = Keyring();
+    if (!id || !keyring) return std::nullopt;
+    std::string reason;
+    return keyring->Read(*id, reason);
+}
+
+bool IsKeyringReference(const std::string& protectedText) {
+    return KeyringId(protectedText).has_value();
+}
+
+bool ForgetSecret(const std::string& protectedText, std::string* error) {
+    const std::optional<std::string> id = KeyringId(protectedText);
+    if (!id) return true;
+    const std::shared_ptr<SecretKeyring> keyring = Keyring();
+    std::string reason = "no keyring to remove the entry from";
+    if (keyring && keyring->Remove(*id, reason)) return true;
+    if (error != nullptr) *error = reason;
+    return false;
 }
 
 void SetSecretKeyFileForTesting(const std::string& path) {

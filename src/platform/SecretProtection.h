@@ -1,17 +1,46 @@
-// Protecting the stored password digest for the current user: AES-256-GCM with a random key
-// kept in a file only the user can read. The protected form is base64 of nonce, ciphertext, tag.
+// Protecting the stored password digest for the current user. Where the desktop's keyring runs
+// (installed by the app through SetSecretKeyring), the keyring holds the secret and the protected
+// form is a reference to its entry, "keyring:<id>". Otherwise AES-256-GCM with a random key kept
+// in a file only the user can read; that protected form is base64 of nonce, ciphertext and tag.
+// Neither form is ever 32 hexadecimal digits, the form older files hold a plain digest in.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace platform {
 
-// The protected form, or nothing with the reason in *error when there is no key to protect
-// with: its file unreadable or of the wrong size, its folder impossible to make.
-std::optional<std::string> ProtectSecret(const std::string& text, std::string* error = nullptr);
-// Nothing when the value is not ours or the key is gone.
+// The desktop's keyring as plain C++ sees it. Each call may wait for the implementation's time
+// limit; a failure carries the keyring's reason.
+class SecretKeyring {
+public:
+    virtual ~SecretKeyring() = default;
+    // Whether a keyring service is running right now.
+    virtual bool Running() = 0;
+    // Stores the secret under the id, replacing what the id held.
+    virtual bool Store(const std::string& id, const std::string& secret, std::string& reason) = 0;
+    virtual std::optional<std::string> Read(const std::string& id, std::string& reason) = 0;
+    // Succeeds when the entry is gone afterwards, also when there was none.
+    virtual bool Remove(const std::string& id, std::string& reason) = 0;
+};
+
+// Null for none: the key file alone. Any thread.
+void SetSecretKeyring(std::shared_ptr<SecretKeyring> keyring);
+
+// The protected form, or nothing with the reason in *error: a running keyring that refuses, is
+// locked or does not answer, or no key file to protect with. `replacing` is the protected form
+// this one takes the place of: when it refers to a keyring entry, that entry is reused.
+std::optional<std::string> ProtectSecret(const std::string& text, std::string* error = nullptr,
+                                         const std::string& replacing = std::string());
+// Nothing when the value is not ours, the key is gone or the keyring cannot give the entry.
 std::optional<std::string> UnprotectSecret(const std::string& protectedText);
+
+// Whether the protected form refers to a keyring entry.
+bool IsKeyringReference(const std::string& protectedText);
+// Removes the keyring entry the protected form refers to. True when it is gone or the form
+// refers to none; false with the reason when no keyring can remove it.
+bool ForgetSecret(const std::string& protectedText, std::string* error = nullptr);
 
 // Where the key file lives; by default $XDG_DATA_HOME/plenko-notifier/secret.key
 // (~/.local/share/...). Tests point it into their temporary folder.

@@ -34,10 +34,12 @@ field() { dpkg-deb --field "$deb" "$1"; }
 # dpkg-shlibdeps writes versioned library packages; a hand-written list would not follow the
 # build. The program links Qt Widgets and Svg, libcurl and the C++ library at least.
 depends=$(field Depends)
-for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libcurl4 libstdc++6 libc6; do
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libqt6keychain1 libcurl4 libstdc++6 libc6; do
     grep -Eq "(^|, )${package//+/\\+}(:[a-z0-9]+)? \(>= [^)]+\)" <<<"$depends" ||
         fail "Depends has no versioned $package: $depends"
 done
+# The keyring library qtkeychain opens at run time, which dpkg-shlibdeps cannot see.
+grep -Eq "(^|, )libsecret-1-0(,|$| )" <<<"$depends" || fail "Depends lacks libsecret-1-0: $depends"
 recommends=$(field Recommends)
 for package in qt6-wayland gnome-shell-extension-appindicator; do
     grep -Eq "(^|, )$package(,|$| )" <<<"$recommends" || fail "Recommends lacks $package: $recommends"

@@ -1,0 +1,141 @@
+#include "GnomeKeyring.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace keyringtest {
+namespace {
+
+bool SecretServiceOwned() {
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        QStringLiteral("org.freedesktop.secrets"));
+}
+
+// This process's environment with some names replaced.
+std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string>& replaced) {
+    std::vector<std::string> out;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (replaced.count(text.substr(0, text.find('='))) == 0) out.push_back(text);
+    }
+    for (const auto& [name, value] : replaced) out.push_back(name + "=" + value);
+    return out;
+}
+
+}  // namespace
+
+GnomeKeyring::GnomeKeyring() {
+    namespace fs = std::filesystem;
+    const fs::path home = home_.Path();
+    std::map<std::string, std::string> folders = {{"HOME", home.string()}};
+    for (const auto& [name, folder] : {std::pair{"XDG_DATA_HOME", "data"},
+                                       {"XDG_CONFIG_HOME", "config"},
+                                       {"XDG_CACHE_HOME", "cache"},
+                                       {"XDG_RUNTIME_DIR", "runtime"}}) {
+        fs::create_directory(home / folder);
+        folders[name] = (home / folder).string();
+    }
+    fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+
+    int input[2];
+    if (pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    const std::string log = home_.File("daemon.log");
+    // posix_spawn runs no code of ours in the child: safe beside threads and ThreadSanitizer.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<std::string> args = {"gnome-keyring-daemon", "--foreground", "--unlock",
+                                     "--components=secrets"};
+    std::vector<std::string> environment = EnvironmentWith(folders);
+    std::vector<char*> argv, envp;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const int error = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    if (error != 0) {
+        close(input[1]);
+        throw std::runtime_error(std::string("cannot start gnome-keyring-daemon: ") +
+                                 std::strerror(error));
+    }
+    // The password of the login keyring it creates; it reads up to the end of its input.
+    const char password[] = "plenko-test-password";
+    const bool written =
+        write(input[1], password, sizeof password - 1) == static_cast<ssize_t>(sizeof password - 1);
+    close(input[1]);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!written || !SecretServiceOwned()) {
+        const bool exited = waitpid(pid_, nullptr, WNOHANG) == pid_;
+        if (exited) pid_ = -1;
+        if (!written || exited || std::chrono::steady_clock::now() > deadline) {
+            Stop();
+            throw std::runtime_error("gnome-keyring-daemon did not come up: " +
+                                     testsupport::ReadFile(log));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+GnomeKeyring::~GnomeKeyring() {
+    Stop();
+}
+
+void GnomeKeyring::Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (waitpid(pid_, nullptr, WNOHANG) != pid_) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid_, SIGKILL);
+            while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+}
+
+int GnomeKeyring::LoginItemCount() const {
+    QDBusMessage ask = QDBusMessage::createMethodCall("org.freedesktop.secrets",
+                                                      "/org/freedesktop/secrets/collection/login",
+                                                      "org.freedesktop.DBus.Properties", "Get");
+    ask << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Items");
+    const QDBusReply<QDBusVariant> reply = QDBusConnection::sessionBus().call(ask);
+    if (!reply.isValid())
+        throw std::runtime_error("cannot list the login keyring: " +
+                                 reply.error().message().toStdString());
+    const QDBusArgument items = reply.value().variant().value<QDBusArgument>();
+    QList<QDBusObjectPath> paths;
+    items >> paths;
+    return static_cast<int>(paths.size());
+}
+
+}  // namespace keyringtest
