@@ -19,6 +19,7 @@
 #include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
 #include "api/WebAddresses.h"
+#include "i18n/FirstLanguage.h"
 #include "platform/Browser.h"
 #include "strings/StringsUnit.h"
 #include "ui_LoginFormUnit.h"
@@ -246,7 +247,12 @@ void TLoginForm::EditPasswordChange() {
 }
 
 void TLoginForm::TryAutoLogin() {
-    if (!plenko::LoadUserConfig()) return;
+    if (!plenko::LoadUserConfig()) {
+        // A first start speaks the desktop's language; the built-in texts are Simplified Chinese.
+        const std::string first = i18n::FirstLanguage(i18n::DesktopLanguages());
+        if (first != "zh_cn") ApplyLanguage(first);
+        return;
+    }
     PutText(ui->EditPassword, ToQ(plenko::User.PassMd5));
     PutText(ui->EditAddress, ToQ(plenko::User.Url));
     PutText(ui->EditUsername, ToQ(plenko::User.Account));
