@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "api/PlenkoAPIUnit.h"
-#include "strings/StringsUnit.h"
 #include "platform/AtomicFile.h"
 #include "platform/Browser.h"
 #include "platform/Clock.h"
 #include "platform/SecretProtection.h"
+#include "strings/StringsUnit.h"
 #include "support/CleanState.h"
 #include "support/Standin.h"
 #include "support/TempDir.h"

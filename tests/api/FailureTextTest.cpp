@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "ApiTestFixture.h"
-#include "support/LoopbackServer.h"
 #include "api/ApiState.h"
 #include "api/Http.h"
 #include "api/RequestUrls.h"
 #include "api/SignIn.h"
+#include "support/LoopbackServer.h"
 
 namespace plenko {
 namespace {

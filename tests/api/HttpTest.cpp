@@ -24,6 +24,7 @@
 #include "api/ApiState.h"
 #include "api/Http.h"
 #include "api/SignIn.h"
+#include "plenko/Version.h"
 #include "support/Certificates.h"
 #include "support/CleanState.h"
 #include "support/LoopbackServer.h"
@@ -110,7 +111,7 @@ TEST_F(HttpTest, SendsHttp10WithOurUserAgentAndNoProxy) {
     const auto seen = server.Seen();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].version, "HTTP/1.0");
-    EXPECT_EQ(seen[0].userAgent, "plenko-notifier/2.3.0");
+    EXPECT_EQ(seen[0].userAgent, "plenko-notifier/" PLENKO_VERSION);
 }
 
 TEST_F(HttpTest, BodyLimitIsSixteenMebibytes) {

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "ApiTestFixture.h"
-#include "CannedServer.h"
 #include "api/JsonRead.h"
 #include "api/ReplyJson.h"
+#include "support/LoopbackServer.h"
 
 namespace plenko {
 namespace {
@@ -221,7 +221,7 @@ TEST_F(DeepNestingTest, RepliesDeeperThanTheLimitAreMalformed) {
             SCOPED_TRACE(std::string(c.what) + " nested " + std::to_string(depth) + " deep");
             const std::string discovery = c.discovery(depth), signIn = c.signIn(depth),
                               list = c.list(depth);
-            apitest::CannedServer server([&](const httplib::Request& req) {
+            testsupport::LoopbackServer server([&](const httplib::Request& req) {
                 if (req.has_param("mode")) return discovery;
                 return req.get_param_value("m") == "user" ? signIn : list;
             });

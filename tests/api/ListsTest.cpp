@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "ApiTestFixture.h"
-#include "CannedServer.h"
+#include "support/LoopbackServer.h"
 #include "support/Standin.h"
 
 namespace {
@@ -94,7 +94,7 @@ TEST_F(ListsTest, PageRequestsResolveAgainstTheStoredPager) {
 // Reply reading, on a first page (nothing stored yet) unless the case says otherwise.
 TEST_F(ListsTest, RepliesAreReadIntoThePagerAndData) {
     std::string reply;
-    apitest::CannedServer server([&](const httplib::Request&) { return reply; });
+    testsupport::LoopbackServer server([&](const httplib::Request&) { return reply; });
     UseServer(server.BaseUrl());
 
     struct Case {
@@ -145,7 +145,7 @@ TEST_F(ListsTest, RepliesAreReadIntoThePagerAndData) {
 
 TEST_F(ListsTest, DataFailuresKeepTheStoredPager) {
     std::string reply;
-    apitest::CannedServer server([&](const httplib::Request&) { return reply; });
+    testsupport::LoopbackServer server([&](const httplib::Request&) { return reply; });
     UseServer(server.BaseUrl());
     const PageRecord stored{"ok", 2, 5, 20, 95, "cookie"};
 
@@ -174,8 +174,8 @@ TEST_F(ListsTest, DataFailuresKeepTheStoredPager) {
 }
 
 TEST_F(ListsTest, NoReplyIsACannotConnectFailure) {
-    apitest::CannedServer server([](const httplib::Request&) { return std::string(); });
-    const std::string closed = "http://127.0.0.1:" + std::to_string(apitest::ClosedPort());
+    testsupport::LoopbackServer server([](const httplib::Request&) { return std::string(); });
+    const std::string closed = "http://127.0.0.1:" + std::to_string(testsupport::ClosedPort());
     for (const std::string& base : {server.BaseUrl(), closed}) {
         UseServer(base);
         const auto result = plenko::LoadDataList(btTask, plenko::today, "");
@@ -194,7 +194,7 @@ TEST_F(ListsTest, NoReplyIsACannotConnectFailure) {
 }
 
 TEST_F(ListsTest, LaterPageChangesOnlyThePageNumber) {
-    apitest::CannedServer server([](const httplib::Request&) {
+    testsupport::LoopbackServer server([](const httplib::Request&) {
         return std::string(
             R"({"tasks":[{"id":"41"}],"pager":{"pageID":3,"pageTotal":9,"recPerPage":50,"recTotal":1,"pageCookie":"new"}})");
     });
@@ -213,7 +213,7 @@ TEST_F(ListsTest, LaterPageChangesOnlyThePageNumber) {
 
 TEST_F(ListsTest, LongTitlesAreCutTo256Characters) {
     std::string reply;
-    apitest::CannedServer server([&](const httplib::Request&) { return reply; });
+    testsupport::LoopbackServer server([&](const httplib::Request&) { return reply; });
     UseServer(server.BaseUrl());
 
     const std::string three = "\xE6\x96\xB0";     // a CJK character, three bytes
@@ -406,7 +406,7 @@ TEST_F(ListsTest, ReplyThatTricklesFailsLikeALostConnection) {
     // Declared before the server, so that the server stops first if the load never ends.
     std::future<std::unique_ptr<plenko::TDataResult>> pending;
     // A good reply, padded so that at four bytes a second it would take minutes.
-    apitest::CannedServer server([](const httplib::Request&) {
+    testsupport::LoopbackServer server([](const httplib::Request&) {
         return R"({"tasks":[],"pager":{"pageTotal":1}})" + std::string(2000, ' ');
     });
     server.Trickle(250ms);

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "ApiTestFixture.h"
-#include "support/CleanState.h"
-#include "support/LoopbackServer.h"
 #include "api/ApiState.h"
 #include "api/RequestUrls.h"
+#include "support/CleanState.h"
+#include "support/LoopbackServer.h"
 
 namespace plenko {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "api/ApiState.h"
 #include "support/CleanState.h"
+#include "support/VersionText.h"
 
 namespace plenko {
 namespace {
@@ -98,12 +99,13 @@ TEST(FormatVersionTest, Patterns) {
         std::string pattern;
         std::string expected;
     };
+    using testsupport::VersionText;
     const std::vector<Case> cases = {
         {"%s", "Release"},
-        {"%d.%d", "2.3"},
-        {"build %d.%d.%d ", "build 2.3.0 "},
-        {"%d.%d.%d.%d", "2.3.0.0"},
-        {"v%02d %%", "v02 %"},
+        {"%d.%d", VersionText(2)},
+        {"build %d.%d.%d ", "build " + VersionText(3) + " "},
+        {"%d.%d.%d.%d", VersionText(4)},
+        {"v%02d %%", std::string(PLENKO_VERSION_MAJOR < 10 ? "v0" : "v") + VersionText(1) + " %"},
         {"no numbers", "no numbers"},
         // Anything a formatter could trip over is shown as it stands.
         {"%s.%d", "%s.%d"},

@@ -25,15 +25,14 @@ LoopbackServer::LoopbackServer(Handler handler) : server_(std::make_unique<httpl
 }
 
 LoopbackServer::LoopbackServer(Reply reply)
-    : LoopbackServer(Handler([reply = std::move(reply)](const httplib::Request& req,
-                                                        httplib::Response& res) {
-          res.set_content(reply(req), "application/json");
-      })) {}
+    : LoopbackServer(
+          Handler([reply = std::move(reply)](const httplib::Request& req, httplib::Response& res) {
+              res.set_content(reply(req), "application/json");
+          })) {}
 
 LoopbackServer::LoopbackServer(Handler handler, const std::string& certFile,
                                const std::string& keyFile)
-    : server_(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str())),
-      tls_(true) {
+    : server_(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str())), tls_(true) {
     Start(std::move(handler));
 }
 
@@ -73,13 +72,12 @@ void LoopbackServer::Serve(const Handler& handler, const httplib::Request& req,
     res.body.clear();
     const std::string type = res.get_header_value("Content-Type");
     res.headers.erase("Content-Type");  // set again below; two would confuse the client
-    res.set_content_provider(body->size(), type.c_str(),
-                             [this, body, pace](size_t offset, size_t, httplib::DataSink& sink) {
-                                 if (offset > 0 &&
-                                     !PauseUnlessStopped(std::chrono::milliseconds(pace)))
-                                     return false;
-                                 return sink.write(body->data() + offset, 1);
-                             });
+    res.set_content_provider(
+        body->size(), type.c_str(),
+        [this, body, pace](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset > 0 && !PauseUnlessStopped(std::chrono::milliseconds(pace))) return false;
+            return sink.write(body->data() + offset, 1);
+        });
 }
 
 bool LoopbackServer::Pause(std::chrono::milliseconds time) {

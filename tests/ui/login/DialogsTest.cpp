@@ -20,7 +20,8 @@ TEST_F(AboutWindowTest, ShowsTheVersionAndOpensBothLinks) {
     about->show();
     EXPECT_EQ(about->windowTitle(), "关于Plenko桌面提醒工具");
     EXPECT_EQ(about->size(), QSize(500, 280));
-    EXPECT_EQ(about->findChild<QLabel*>("LabelVersion")->text(), "build 2.3.0 Release");
+    EXPECT_EQ(about->findChild<QLabel*>("LabelVersion")->text(),
+              "build " + Version(3) + " Release");
     EXPECT_FALSE(about->findChild<QLabel*>("LabelVersion1")->isVisible());
 
     QTest::mouseClick(about->findChild<QLabel*>("LabelVersion2"), Qt::LeftButton);

@@ -17,11 +17,12 @@
 #include "ModalHook.h"
 #include "api/PlenkoAPIUnit.h"
 #include "i18n/LocalizedForms.h"
-#include "strings/StringsUnit.h"
 #include "platform/Browser.h"
 #include "platform/SecretProtection.h"
+#include "strings/StringsUnit.h"
 #include "support/CleanWindowState.h"
 #include "support/TempDir.h"
+#include "support/VersionText.h"
 #include "worker/TBackgroundWorker.h"
 
 // Readable QString values in failure messages.
@@ -38,6 +39,11 @@ inline std::filesystem::path SourceRoot() {
 
 inline QString Q(StringsUnit::TextId id) {
     return QString::fromStdString(StringsUnit::Text(id));
+}
+
+// The first `parts` numbers of the program's version, "2.3" for two.
+inline QString Version(int parts) {
+    return QString::fromStdString(testsupport::VersionText(parts));
 }
 
 class WindowFixture : public ::testing::Test {

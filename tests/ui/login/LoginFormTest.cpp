@@ -57,7 +57,7 @@ protected:
 
 TEST_F(LoginWindowTest, FirstShowPutsPlaceholdersAndTitle) {
     ShowLogin();
-    EXPECT_EQ(login->windowTitle(), Q(TextId::rsappname) + " 2.3");
+    EXPECT_EQ(login->windowTitle(), Q(TextId::rsappname) + " " + Version(2));
     EXPECT_TRUE(
         HintOf("EditAddress").contains(QString::fromStdString(web::ExampleServerAddress())));
     for (const char* name : {"EditAddress", "EditUsername", "EditPassword"})
@@ -400,7 +400,7 @@ TEST_F(LoginWindowTest, LanguageSwitchReplacesShownPlaceholdersOnly) {
     EXPECT_EQ(Edit("EditUsername")->palette().color(QPalette::Text), QColor(0x80, 0x80, 0x80));
     EXPECT_TRUE(Find<QAction>("MenuItemLangEN")->isChecked());
     EXPECT_FALSE(Find<QAction>("MenuItemLangZHCN")->isChecked());
-    EXPECT_EQ(login->windowTitle(), Q(TextId::rsappname) + " 2.3");
+    EXPECT_EQ(login->windowTitle(), Q(TextId::rsappname) + " " + Version(2));
     EXPECT_NE(Q(TextId::rsappname), "Plenko桌面提醒工具");
     EXPECT_EQ(plenko::User.Lang, "en");
 
@@ -432,7 +432,7 @@ TEST_F(LoginWindowTest, LanguageSwitchDuringSignInReachesUserWhenItEnds) {
     ASSERT_TRUE(login->SignInRunning());
     Find<QAction>("MenuItemLangZHTW")->trigger();
     // The window itself follows at once; User and the other hooks wait for the worker.
-    EXPECT_EQ(login->windowTitle(), Q(TextId::rsappname) + " 2.3");
+    EXPECT_EQ(login->windowTitle(), Q(TextId::rsappname) + " " + Version(2));
     // The busy button says so in the new language, not with the idle caption of the layout.
     EXPECT_NE(Q(TextId::rsloging), "登录中...");
     EXPECT_EQ(Button()->text(), Q(TextId::rsloging));

@@ -20,12 +20,12 @@
 #include "PopWindowUnit.h"
 #include "ScreenInfo.h"
 #include "api/PlenkoAPIUnit.h"
-#include "strings/StringsUnit.h"
+#include "api/WebAddresses.h"
 #include "platform/Browser.h"
 #include "platform/Clock.h"
+#include "strings/StringsUnit.h"
 #include "support/CleanWindowState.h"
 #include "support/TempDir.h"
-#include "api/WebAddresses.h"
 
 namespace mainwindow_test {
 
