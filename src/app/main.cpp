@@ -11,8 +11,8 @@
 
 #include "AppWindows.h"
 #include "CommandLine.h"
-#include "SettingsLocation.h"
 #include "Resources.h"
+#include "SettingsLocation.h"
 #include "SignalBridge.h"
 #include "SingleInstance.h"
 #include "api/Http.h"
@@ -48,6 +48,8 @@ int Run(int& argc, char** argv) {
     CommandLine options;
     if (!ParseCommandLine(QCoreApplication::arguments(), options)) return 2;
     plenko::SetTraceEnabled(options.verbose || qgetenv("PLENKO_LOG") == "1");
+    worker::TBackgroundWorker::SetErrorReporter(
+        [](const std::string& where, const std::string& what) { plenko::Trace(where, what); });
 
     const QString settingsFile = ChooseSettingsFile(options.settingsDir);
     plenko::SetSettingsFile(QFile::encodeName(settingsFile).toStdString());

@@ -14,6 +14,21 @@
 #include <vector>
 
 namespace worker {
+namespace {
+
+// Written once at start, read by every worker after.
+TBackgroundWorker::ErrorReporter errorReporter;
+
+void ReportError(const char* where, const char* what) {
+    if (!errorReporter) return;
+    try {
+        errorReporter(where, what);
+    } catch (...) {
+        // A failing report must not undo the catch it reports from.
+    }
+}
+
+}  // namespace
 
 // The operating-system thread of one worker. Besides running the body it carries two
 // hand-over flags: Qt's own thread start/finish and event queue synchronise through futexes
@@ -119,11 +134,14 @@ void TBackgroundWorker::RunWorker(std::any argument) {
 void TBackgroundWorker::Execute() {
     TRunWorkerCompletedEventArgs local;
     if (DoWork) {
+        // The work ended by an exception: the completion gets the empty record.
         try {
             DoWork(Argument, local);
             CompletedArgs = std::move(local);
+        } catch (const std::exception& error) {
+            ReportError("worker", error.what());
         } catch (...) {
-            // The work ended by an exception: the completion gets the empty record.
+            ReportError("worker", "unknown exception");
         }
     }
 
@@ -169,10 +187,13 @@ void TBackgroundWorker::Relay() {
     Pending().erase(this);
     thread_->AcquireBody();
     if (RunWorkerCompleted) {
+        // Nothing may escape into the event loop.
         try {
             RunWorkerCompleted(CompletedArgs);
+        } catch (const std::exception& error) {
+            ReportError("worker completion", error.what());
         } catch (...) {
-            // Nothing may escape into the event loop.
+            ReportError("worker completion", "unknown exception");
         }
     }
     delete this;  // joins the thread
@@ -188,6 +209,10 @@ void TBackgroundWorker::JoinAllAndDropCompletions() {
 
 int TBackgroundWorker::LiveWorkers() {
     return liveCount.load(std::memory_order_relaxed);
+}
+
+void TBackgroundWorker::SetErrorReporter(ErrorReporter reporter) {
+    errorReporter = std::move(reporter);
 }
 
 }  // namespace worker

@@ -42,6 +42,12 @@ public:
     // Number of workers not yet destroyed (tests).
     static int LiveWorkers();
 
+    // Where an exception that a work or completion handler let escape is reported before the
+    // worker swallows it (the program installs its trace). Set once at start, before any
+    // worker runs; nothing is reported without one.
+    using ErrorReporter = std::function<void(const std::string& where, const std::string& what)>;
+    static void SetErrorReporter(ErrorReporter reporter);
+
 private:
     ~TBackgroundWorker();
     void Execute();

@@ -8,8 +8,11 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using worker::TBackgroundWorker;
@@ -54,12 +57,31 @@ struct Owned {
     std::atomic<bool>& destroyed_;
 };
 
+// What the error reporter was told, from whichever thread told it.
+struct Reports {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> seen;
+
+    void Install() {
+        TBackgroundWorker::SetErrorReporter(
+            [this](const std::string& where, const std::string& what) {
+                std::lock_guard<std::mutex> lock(mutex);
+                seen.emplace_back(where, what);
+            });
+    }
+    std::vector<std::pair<std::string, std::string>> Seen() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen;
+    }
+};
+
 class BackgroundWorkerTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(TBackgroundWorker::LiveWorkers(), 0); }
     void TearDown() override {
         TBackgroundWorker::JoinAllAndDropCompletions();
         EXPECT_EQ(TBackgroundWorker::LiveWorkers(), 0);
+        TBackgroundWorker::SetErrorReporter(nullptr);
     }
 };
 
@@ -103,6 +125,8 @@ TEST_F(BackgroundWorkerTest, CompletionComesLaterFromTheLoopOnTheWindowThreadOnc
 }
 
 TEST_F(BackgroundWorkerTest, RaisingWorkYieldsOneCompletionWithTheEmptyRecord) {
+    Reports reports;
+    reports.Install();
     Completion seen;
     std::atomic<bool> resultFreed{false};
     new TBackgroundWorker(
@@ -123,6 +147,8 @@ TEST_F(BackgroundWorkerTest, RaisingWorkYieldsOneCompletionWithTheEmptyRecord) {
     EXPECT_FALSE(seen.hasResult);
     EXPECT_EQ(seen.tag, 0);
     EXPECT_TRUE(resultFreed);
+    using Report = std::pair<std::string, std::string>;
+    EXPECT_EQ(reports.Seen(), std::vector<Report>{Report("worker", "work failed")});
 }
 
 TEST_F(BackgroundWorkerTest, WorkWithoutCompletionHandlerRunsAndTheWorkerGoes) {
@@ -135,11 +161,16 @@ TEST_F(BackgroundWorkerTest, WorkWithoutCompletionHandlerRunsAndTheWorkerGoes) {
 }
 
 TEST_F(BackgroundWorkerTest, ThrowingCompletionHandlerStaysInsideTheRelay) {
+    Reports reports;
+    reports.Install();
     new TBackgroundWorker(
         nullptr,
         [](const TRunWorkerCompletedEventArgs&) { throw std::runtime_error("completion failed"); },
         false);
     ASSERT_TRUE(RunLoopUntil([&] { return TBackgroundWorker::LiveWorkers() == 0; }));
+    using Report = std::pair<std::string, std::string>;
+    EXPECT_EQ(reports.Seen(),
+              std::vector<Report>{Report("worker completion", "completion failed")});
 }
 
 TEST_F(BackgroundWorkerTest, SuspendedWorkerGetsItsArgumentAndMayReleaseIt) {
