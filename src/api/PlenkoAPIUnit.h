@@ -1,4 +1,5 @@
-// The Plenko server API client: plain C++ over libcurl, nlohmann::json and OpenSSL.
+// The Plenko server API client: plain C++ over libcurl, simdjson (replies), nlohmann::json (the
+// settings file) and OpenSSL.
 #pragma once
 
 #include "ApiState.h"
