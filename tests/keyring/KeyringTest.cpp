@@ -1,6 +1,6 @@
 // The password digest in the desktop's keyring: a real gnome-keyring, no keyring at all, and
 // keyrings of our own that are locked, refuse or leave their prompt unanswered. Each suite has a
-// private session bus to itself (main.cpp).
+// private session bus to itself (KeyringHost.cpp).
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -19,6 +19,7 @@
 #include "keyring/QtSecretKeyring.h"
 #include "platform/SecretProtection.h"
 #include "strings/StringsUnit.h"
+#include "support/CleanState.h"
 #include "support/Standin.h"
 #include "support/TempDir.h"
 #include "worker/TBackgroundWorker.h"
@@ -34,15 +35,8 @@ const std::regex kReference("keyring:[0-9a-f]{32}");
 class KeyringTest : public ::testing::Test {
 protected:
     KeyringTest() {
-        plenko::ResetPlenkoAPIForTesting();
         plenko::InitPlenkoAPI();
-        StringsUnit::ResetTexts();
         platform::SetSecretKeyFileForTesting(dir.File("secret.key"));
-    }
-    ~KeyringTest() override {
-        platform::SetSecretKeyring(nullptr);
-        platform::SetSecretKeyFileForTesting("");
-        plenko::ResetPlenkoAPIForTesting();
     }
 
     static std::string Digest() { return plenko::Md5Hex("demo123"); }
@@ -87,6 +81,7 @@ protected:
         return outcome.value_or(plenko::HandleResult{false, "no completion"});
     }
 
+    testsupport::CleanState clean;
     testsupport::TempDir dir;
 };
 

@@ -20,6 +20,7 @@ void CleanState::Reset() {
     platform::SetClockForTesting(nullptr);
     platform::SetOpenUrlHook(nullptr);
     platform::SetSecretKeyFileForTesting("");
+    platform::SetSecretKeyring(nullptr);
     platform::SetWriteFaultForTesting(nullptr);
 }
 
