@@ -278,4 +278,65 @@ std::string ReadSettingText(const std::string& slashPath, const std::string& fal
     }
 }
 
+std::optional<bool> ReadSettingFlag(const std::string& slashPath) {
+    try {
+        std::optional<Json> root;
+        {
+            std::lock_guard<std::mutex> lock(settingsMutex);
+            root = LoadSettingsFile();
+        }
+        if (!root) return std::nullopt;
+        std::string name;
+        const Json* parent = ParentAt(*root, slashPath, name);
+        if (parent == nullptr) return std::nullopt;
+        const auto it = parent->find(name);
+        if (it == parent->end() || !it->is_boolean()) return std::nullopt;
+        return it->get<bool>();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool WriteSettingFlag(const std::string& slashPath, bool value, std::string* error) {
+    std::string reason;
+    try {
+        std::lock_guard<std::mutex> lock(settingsMutex);
+        std::string text;
+        Json root = Json::object();
+        switch (ReadWholeFile(settingsFile, text, reason)) {
+            case FileState::Missing:
+                break;
+            case FileState::Unreadable:
+                if (error != nullptr) *error = reason;
+                return false;
+            case FileState::Read:
+                if (std::optional<Json> parsed = ParseSettingsText(text)) {
+                    root = std::move(*parsed);
+                } else {
+                    // The next save of the sign-in sets such a file aside; a choice in a menu
+                    // must not overwrite it.
+                    if (error != nullptr) *error = settingsFile + ": not a settings file";
+                    return false;
+                }
+                break;
+        }
+        Json* node = &root;
+        size_t start = !slashPath.empty() && slashPath[0] == '/' ? 1 : 0;
+        for (size_t slash; (slash = slashPath.find('/', start)) != std::string::npos;
+             start = slash + 1) {
+            Json& child = (*node)[slashPath.substr(start, slash - start)];
+            if (!child.is_object()) child = Json::object();
+            node = &child;
+        }
+        (*node)[slashPath.substr(start)] = value;
+        if (platform::WriteFileAtomically(settingsFile, SettingsText(root), &reason)) return true;
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (...) {
+        reason = "unexpected error";
+    }
+    if (error != nullptr) *error = reason;
+    return false;
+}
+
 }  // namespace plenko

@@ -1,6 +1,7 @@
 // The settings file: "config.json" in the current directory unless the program names another.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace plenko {
@@ -23,5 +24,12 @@ void ForgetUnrememberedDigest();
 // A text member of the settings file by slash path ("/Links/Website"), or the fallback when
 // the file, the member or its string type is missing. Used for the web addresses.
 std::string ReadSettingText(const std::string& slashPath, const std::string& fallback);
+
+// A boolean member of the settings file by slash path ("/Notify/Desktop"); nothing when the
+// file or the member is missing or the member is no JSON boolean.
+std::optional<bool> ReadSettingFlag(const std::string& slashPath);
+// Sets a boolean member, creating the objects on its path, and keeps every other member. False
+// (with the reason in *error) when the file could not be read as settings or not be written.
+bool WriteSettingFlag(const std::string& slashPath, bool value, std::string* error = nullptr);
 
 }  // namespace plenko
