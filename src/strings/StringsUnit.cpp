@@ -36,6 +36,7 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"rserrorcannotconnectplenko", "无法获取Plenko配置信息。请检查Plenko地址并确认网络连接畅通。"},
     {"rserrorloginfailed", "登录失败。请检查用户名和密码。"},
     {"rserrorsavesettings", "无法保存设置文件：%s"},
+    {"rsopenmainwindow", "打开主窗口"},
 }};
 
 // Worker threads read texts while the window thread may apply a language.

@@ -31,6 +31,7 @@ enum class TextId {
     rserrorloginfailed,
     // Texts beyond the original nineteen.
     rserrorsavesettings,  // "%s": the reason the settings file could not be written
+    rsopenmainwindow,     // the desktop notification's action
     Count
 };
 

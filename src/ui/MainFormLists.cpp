@@ -1,7 +1,9 @@
 // The main window's lists: tabs, filters, grids and pagers, list loads and their results,
 // synchronisation and new items, the loading bar's timer and the message panel.
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "ClickableLabel.h"
 #include "GridRows.h"
@@ -184,12 +186,17 @@ void TMainForm::ShowTabData(plenko::TDataResult* result, BrowseType tab) {
     TabPage& page = pages_[tab];
     const bool somethingNew = page.ShowRows(result->Data->Rows, result->IsFirstPage);
     ShowPager(result->Pager, tab);
-    if (somethingNew && IsMinimisedState() && popWindow_) {
-        popWindow_->NewItemsResult = result;
-        popWindow_->show();
-        popWindow_->raise();
-        popWindow_->NewItemsResult = nullptr;
-        plenko::Trace("PopWindow showed.", "`");
+    if (somethingNew && OutOfView()) {
+        const auto& rows = result->Data->Rows;
+        announcer_.Count(tab, static_cast<int>(std::count_if(
+                                  rows.begin(), rows.end(), [](const auto& row) { return row.New; })));
+        if (!announcer_.AnnounceOnDesktop(*result) && popWindow_) {
+            popWindow_->NewItemsResult = result;
+            popWindow_->show();
+            popWindow_->raise();
+            popWindow_->NewItemsResult = nullptr;
+            plenko::Trace("PopWindow showed.", "`");
+        }
     }
     page.SetLastLoadTime(platform::Now());
 }
@@ -232,6 +239,14 @@ void TMainForm::TimerAutoSyncTimer() {
 
 bool TMainForm::BarMayAnimate() const {
     return isVisible() && !IsMinimisedState();
+}
+
+// Under Wayland a window is never told that it is minimised: one that is not the active window
+// counts as out of view there too.
+bool TMainForm::OutOfView() const {
+    if (IsMinimisedState()) return true;
+    return QGuiApplication::platformName().startsWith(QStringLiteral("wayland")) &&
+           !isActiveWindow();
 }
 
 void TMainForm::TimerLoadingAnimateStartTimer() {

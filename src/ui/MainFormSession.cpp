@@ -32,6 +32,7 @@ void TMainForm::FormWindowStateChange() {
             break;
         case mainform::TrayDocking::Change::BackInView:
             bar_.Resume();
+            announcer_.ClearCounts();
             break;
         case mainform::TrayDocking::Change::Other:
             break;
@@ -76,6 +77,7 @@ void TMainForm::MenuItemLangClick(QAction* item) {
 void TMainForm::LanguageChanged(const std::string& code) {
     i18n::TLocalizedForm::LanguageChanged(code);
     menus_.RetitleTray();
+    announcer_.Retitle();
     menus_.CheckLanguage(code);
     RebuildTitle();
     plenko::User.Lang = code;
@@ -101,6 +103,7 @@ void TMainForm::LabelPopupMenuBtnLogoutClick() {
         notReady_ = true;
         menus_.HideTray();
         if (popWindow_) popWindow_->Dismiss();
+        announcer_.Dismiss();
         docking_.Forget();
         hide();
         if (loginWindow_) {
@@ -120,6 +123,7 @@ void TMainForm::ExitApp() {
     Guard("ExitApp", [this] {
         exiting_ = true;
         menus_.HideTray();
+        announcer_.Dismiss();
         StopLoads();
         // A signal may end the program before a sign-in or after a sign-out: nobody to sign out.
         if (!notReady_) {

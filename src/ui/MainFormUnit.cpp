@@ -67,7 +67,8 @@ TMainForm::TMainForm(QWidget* parent)
                    bar_.LoadNotStarted();
                    DisplayMessage(reason, "danger");
                }}),
-      bar_(this, ui->LabelLoadingProgressbar, [this] { return loader_.Busy(); }) {
+      bar_(this, ui->LabelLoadingProgressbar, [this] { return loader_.Busy(); }),
+      announcer_(menus_, [this](BrowseType tab) { return pages_[tab].Label()->text(); }) {
     SetUpLook();
     timerAutoSync_ = new QTimer(this);
     timerAutoSync_->setObjectName("TimerAutoSync");
@@ -130,6 +131,7 @@ void TMainForm::FormShow() {
     }
     menus_.ShowTray();
     bar_.Resume();
+    announcer_.ClearCounts();
 }
 
 void TMainForm::hideEvent(QHideEvent* event) {
@@ -140,6 +142,8 @@ void TMainForm::hideEvent(QHideEvent* event) {
 
 void TMainForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    // The user has the window before them: nothing is new to them any more.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) announcer_.ClearCounts();
     if (event->type() != QEvent::WindowStateChange) return;
     Guard("FormWindowStateChange", [this] { FormWindowStateChange(); });
 }
@@ -311,8 +315,16 @@ void TMainForm::ConnectMenus() {
     for (QAction* item : {ui->MenuItem5, ui->MenuItem6, ui->MenuItem7}) {
         connect(item, &QAction::triggered, this, [this, item] { MenuItemLangClick(item); });
     }
+    // A StatusNotifierItem tray (KDE, GNOME's AppIndicator) reports a click as one activation
+    // (Trigger) and never a double click. Both bring the window into view, never toggle: an
+    // XEmbed tray sends a Trigger on each press of a double click.
     connect(menus_.Tray(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick) TrayIconMainDblClick();
+                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+                    TrayIconMainDblClick();
             });
+    // "桌面通知" after "访问网站" in the tray menu and after the language submenu in the menu
+    // icon's menu.
+    announcer_.AddMenuItems(findChild<QAction*>("MenuItem2"), ui->MenuItemAbout);
+    connect(&announcer_, &mainform::Announcer::OpenRequested, this, &TMainForm::MenuItemOpenClick);
 }

@@ -11,6 +11,7 @@
 
 #include "api/ApiState.h"
 #include "i18n/LocalizedForms.h"
+#include "mainform/Announcer.h"
 #include "mainform/KnownIds.h"
 #include "mainform/ListLoader.h"
 #include "mainform/LoadingBar.h"
@@ -78,6 +79,7 @@ public:
     double LoadStartTime() const { return bar_.LoadStartTime(); }
     const std::string& SelectedObjectId() const { return selectedObjectId_; }
     QTableWidget* Grid(plenko::BrowseType tab) const { return pages_[tab].Grid(); }
+    mainform::Announcer& Announcements() { return announcer_; }
     // For the features that add their items to the tray and menus.
     mainform::TrayMenus& Menus() { return menus_; }
 
@@ -149,6 +151,8 @@ private:
                     const std::string& failure);
     void RebuildTitle();
     bool BarMayAnimate() const;
+    // Where new items are announced and counted on the tray rather than seen in the lists.
+    bool OutOfView() const;
 
     // Declared first: the parts below hold its widgets.
     std::unique_ptr<Ui::TMainForm> ui;
@@ -158,6 +162,7 @@ private:
     mainform::TrayDocking docking_;
     mainform::ListLoader loader_;
     mainform::LoadingBar bar_;
+    mainform::Announcer announcer_;
 
     QWidget* loginWindow_ = nullptr;
     TPopWindow* popWindow_ = nullptr;

@@ -35,7 +35,8 @@ protected:
     bool WaitForNotices(const NotificationServiceDouble& service, int count) {
         return WaitUntil([&] {
             const QList<ReceivedNotice> notices = service.Notices();
-            return notices.size() == count && notifications.CurrentId() == notices.last().id;
+            return notices.size() == count && !notifications.Sending() &&
+                   notifications.CurrentId() == notices.last().id;
         });
     }
 

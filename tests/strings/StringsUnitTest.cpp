@@ -25,7 +25,7 @@ TEST_F(StringsUnitTest, IdentifiersKeysAndDefaults) {
     }
     EXPECT_EQ(keys.size(), static_cast<size_t>(kTextCount));
 
-    EXPECT_EQ(kTextCount, 20);
+    EXPECT_EQ(kTextCount, 21);
     EXPECT_STREQ(Identifier(TextId::rserrorcannotconnectplenko), "rserrorcannotconnectplenko");
     EXPECT_EQ(Key(TextId::rsappname), "stringsunit.rsappname");
     EXPECT_EQ(Key(TextId::rserrorloginfailed), "stringsunit.rserrorloginfailed");
@@ -59,6 +59,7 @@ TEST_F(StringsUnitTest, IdentifiersKeysAndDefaults) {
          "无法获取Plenko配置信息。请检查Plenko地址并确认网络连接畅通。"},
         {TextId::rserrorloginfailed, "rserrorloginfailed", "登录失败。请检查用户名和密码。"},
         {TextId::rserrorsavesettings, "rserrorsavesettings", "无法保存设置文件：%s"},
+        {TextId::rsopenmainwindow, "rsopenmainwindow", "打开主窗口"},
     };
     ASSERT_EQ(cases.size(), static_cast<size_t>(kTextCount));
     for (size_t i = 0; i < cases.size(); ++i) {

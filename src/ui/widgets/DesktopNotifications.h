@@ -37,6 +37,8 @@ public:
 
     // The service's number for the notice now shown; 0 when there is none.
     uint CurrentId() const { return currentId_; }
+    // True while a notice is on its way and the service has not answered yet.
+    bool Sending() const { return sending_; }
 
 signals:
     // The user chose the notice's action (on most desktops: clicked the notice).

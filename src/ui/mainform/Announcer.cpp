@@ -1,0 +1,147 @@
+#include "mainform/Announcer.h"
+
+#include <QAction>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSystemTrayIcon>
+
+#include "DesktopNotifications.h"
+#include "QtText.h"
+#include "SvgPicture.h"
+#include "TrayBadge.h"
+#include "api/PlenkoAPIUnit.h"
+#include "api/Settings.h"
+#include "mainform/TrayMenus.h"
+#include "plenko/Version.h"
+#include "strings/StringsUnit.h"
+
+using plenko::ui::ToQ;
+using StringsUnit::TextId;
+
+namespace mainform {
+namespace {
+
+const char kChoiceSetting[] = "/Notify/Desktop";
+
+QString AppIconPath() {
+    const QString app(":/icons/app.svg");
+    return QFile::exists(app) ? app : QString(":/icons/tray.svg");
+}
+
+// As the popup lists them: the first six items marked new, "#id title" each.
+QStringList NewRows(const plenko::TDataResult& result) {
+    QStringList rows;
+    if (!result.Data) return rows;
+    for (const plenko::TListRow& row : result.Data->Rows) {
+        if (!row.New) continue;
+        if (rows.size() == DesktopNotifications::kMaxRows) break;
+        rows << ToQ("#" + row.Id + " " + row.Title);
+    }
+    return rows;
+}
+
+}  // namespace
+
+Announcer::Announcer(TrayMenus& menus, std::function<QString(plenko::BrowseType)> tabCaption)
+    : menus_(menus),
+      tabCaption_(std::move(tabCaption)),
+      notifications_(new DesktopNotifications(this)) {
+    chosen_ = plenko::ReadSettingFlag(kChoiceSetting).value_or(DefaultChoice());
+    baseHint_ = menus_.Tray()->toolTip();
+    connect(notifications_, &DesktopNotifications::ActionInvoked, this, &Announcer::OpenRequested);
+    Retitle();
+}
+
+Announcer::~Announcer() = default;
+
+bool Announcer::DefaultChoice() {
+    return QGuiApplication::platformName().startsWith(QStringLiteral("wayland")) ||
+           !TrayMenus::SystemTrayAvailable();
+}
+
+void Announcer::AddMenuItems(QAction* trayBefore, QAction* navigationBefore) {
+    const QString caption = QString::fromUtf8("桌面通知");
+    trayItem_ = menus_.AddCheckableItem(TrayMenus::Menu::Tray, "MenuItemDesktopNotify", caption,
+                                        trayBefore);
+    navigationItem_ = menus_.AddCheckableItem(TrayMenus::Menu::Navigation, "MenuItemDesktopNotify1",
+                                              caption, navigationBefore);
+    for (QAction* item : {trayItem_, navigationItem_}) {
+        item->setChecked(chosen_);
+        connect(item, &QAction::triggered, this, &Announcer::Choose);
+    }
+}
+
+void Announcer::Choose(bool on) {
+    chosen_ = on;
+    for (QAction* item : {trayItem_, navigationItem_}) {
+        if (item) item->setChecked(on);
+    }
+    // The choice holds for this run either way; a file that cannot take it is reported.
+    std::string reason;
+    if (!plenko::WriteSettingFlag(kChoiceSetting, on, &reason)) {
+        plenko::Trace("DesktopNotifications", reason);
+    }
+    if (!on) notifications_->Close();
+}
+
+void Announcer::Count(plenko::BrowseType tab, int marked) {
+    if (marked <= 0) return;
+    counts_[tab] += marked;
+    ShowCounts();
+}
+
+bool Announcer::AnnounceOnDesktop(const plenko::TDataResult& result) {
+    if (!chosen_ || !DesktopNotifications::ServiceOffered()) return false;
+    const QStringList rows = NewRows(result);
+    const int kind = static_cast<int>(result.Type);
+    const plenko::BrowseType type = plenko::BrowseTypes[kind < 0 || kind > 3 ? 0 : kind];
+    const std::string& listName = plenko::BrowseTypeListNames[type];
+    const QString summary = ToQ(StringsUnit::Format(TextId::rspopwindowtitle, listName.c_str(),
+                                                    static_cast<int>(rows.size())));
+    notifications_->Show(summary, rows);
+    plenko::Trace("DesktopNotification sent.", "`");
+    return true;
+}
+
+void Announcer::ClearCounts() {
+    if (BadgeCount() == 0) return;
+    counts_.fill(0);
+    ShowCounts();
+}
+
+void Announcer::Retitle() {
+    baseHint_ = menus_.Tray()->toolTip();
+    notifications_->SetApplication(ToQ(StringsUnit::Text(TextId::rsappname)),
+                                   QStringLiteral(PLENKO_APP_ID),
+                                   RenderSvgPicture(AppIconPath(), QSize(64, 64), 1.0).toImage());
+    notifications_->SetActionLabel(ToQ(StringsUnit::Text(TextId::rsopenmainwindow)));
+    ShowCounts();
+}
+
+void Announcer::Dismiss() {
+    notifications_->Close();
+    ClearCounts();
+}
+
+int Announcer::BadgeCount() const {
+    int total = 0;
+    for (int count : counts_) total += count;
+    return total;
+}
+
+QString Announcer::Hint() const {
+    QString hint = baseHint_;
+    for (plenko::BrowseType tab : plenko::BrowseTypes) {
+        if (counts_[tab] > 0)
+            hint += QStringLiteral("\n%1: %2").arg(tabCaption_(tab)).arg(counts_[tab]);
+    }
+    return hint;
+}
+
+void Announcer::ShowCounts() {
+    QSystemTrayIcon* tray = menus_.Tray();
+    tray->setIcon(traybadge::BadgedIcon(AppIconPath(), BadgeCount()));
+    tray->setToolTip(Hint());
+}
+
+}  // namespace mainform

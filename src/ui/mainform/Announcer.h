@@ -1,0 +1,76 @@
+// How new items reach the user while the main window is out of view: the own popup or the
+// desktop's notifications (the self-checking item "桌面通知" in both menus chooses, kept in the
+// settings file), and the tray icon's badge and hint, which count what is new until the window
+// is back in view.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <functional>
+
+#include "api/ApiState.h"
+
+class DesktopNotifications;
+class QAction;
+
+namespace mainform {
+
+class TrayMenus;
+
+class Announcer : public QObject {
+    Q_OBJECT
+public:
+    // tabCaption gives a tab's caption in the current language, for the tray's hint.
+    Announcer(TrayMenus& menus, std::function<QString(plenko::BrowseType)> tabCaption);
+    ~Announcer() override;
+
+    // Adds the item to the tray menu before trayBefore and to the menu icon's menu before
+    // navigationBefore (either null: at the end), checked as the saved or default choice.
+    void AddMenuItems(QAction* trayBefore, QAction* navigationBefore);
+
+    bool DesktopNotificationsChosen() const { return chosen_; }
+    // The choice when the settings file holds none: on where the popup cannot place itself
+    // (Wayland) or no tray holds the program.
+    static bool DefaultChoice();
+
+    // marked items of tab were marked new while the window was out of view.
+    void Count(plenko::BrowseType tab, int marked);
+    // Announces the new items of result on the desktop when that is chosen and the desktop
+    // offers it; false when it is the popup's turn.
+    bool AnnounceOnDesktop(const plenko::TDataResult& result);
+    // The window is back in view: badge and hint go.
+    void ClearCounts();
+    // After a language switch: the hint in the new language, counts kept.
+    void Retitle();
+    // Sign-out and exit: the notice is taken off the screen and the counts go.
+    void Dismiss();
+
+    // Read-outs for tests.
+    int BadgeCount() const;
+    int TabCount(plenko::BrowseType tab) const { return counts_[tab]; }
+    QString Hint() const;
+    DesktopNotifications& Notifications() { return *notifications_; }
+    QAction* TrayItem() const { return trayItem_; }
+    QAction* NavigationItem() const { return navigationItem_; }
+
+signals:
+    // The user chose the notice's action: the main window comes into view.
+    void OpenRequested();
+
+private:
+    void Choose(bool on);
+    void ShowCounts();
+
+    TrayMenus& menus_;
+    std::function<QString(plenko::BrowseType)> tabCaption_;
+    DesktopNotifications* notifications_;
+    QAction* trayItem_ = nullptr;
+    QAction* navigationItem_ = nullptr;
+    bool chosen_ = false;
+    std::array<int, plenko::kBrowseTypeCount> counts_{};
+    // The hint without counts, as the tray menus last set it.
+    QString baseHint_;
+};
+
+}  // namespace mainform

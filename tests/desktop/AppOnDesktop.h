@@ -1,0 +1,75 @@
+// The program's five windows on the private X desktop, and what the tests of its tray and its
+// announcements do with them: the main window shown, minimised to the tray, and fed first-page
+// lists as the synchronisation would.
+#pragma once
+
+#include <QSystemTrayIcon>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppWindows.h"
+#include "DesktopFixture.h"
+#include "api/PlenkoAPIUnit.h"
+
+namespace desktoptest {
+
+const std::string kHiddenState = "_NET_WM_STATE_HIDDEN";
+
+class AppOnDesktopTest : public DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        // Loads the window starts by itself fail at once instead of reaching out.
+        plenko::User.Url = "http://127.0.0.1:1";
+        windows = std::make_unique<AppWindows>();
+    }
+    void TearDown() override {
+        windows.reset();
+        DesktopTest::TearDown();
+    }
+
+    TMainForm& main() { return windows->main; }
+    QSystemTrayIcon* Tray() { return main().findChild<QSystemTrayIcon*>("TrayIconMain"); }
+
+    // Signed in as far as the window is concerned: shown, its tray icon up.
+    void ShowMain() {
+        ShowManaged(&main());
+        ASSERT_TRUE(Tray()->isVisible());
+    }
+
+    // The title-bar minimise: the window goes on to the tray and off the screen.
+    void MinimiseToTray() {
+        main().setWindowState(Qt::WindowMinimized);
+        ASSERT_TRUE(WaitUntil([&] { return !probe.Viewable(XId(&main())); }));
+        ASSERT_TRUE(main().IsMinimisedState());
+    }
+
+    // In view as the user sees it: mapped, not minimised, in the task bar.
+    bool MainInView() {
+        const xcb_window_t id = XId(&main());
+        return probe.Viewable(id) && !probe.HasState(id, kHiddenState) && probe.InTaskBar(id);
+    }
+
+    // A first-page list of tab as the synchronisation brings it.
+    void ShowList(plenko::BrowseType tab, const std::vector<int>& ids) {
+        plenko::TDataResult result;
+        result.Success = true;
+        result.Type = tab;
+        result.IsFirstPage = true;
+        result.Data = std::make_unique<plenko::TListData>();
+        result.Data->HasList = true;
+        for (int id : ids) {
+            plenko::TListRow row;
+            row.Id = std::to_string(id);
+            row.Title = "演示条目 " + std::to_string(id);
+            row.Status = "wait";
+            result.Data->Rows.push_back(row);
+        }
+        main().ShowTabData(&result, tab);
+    }
+
+    std::unique_ptr<AppWindows> windows;
+};
+
+}  // namespace desktoptest

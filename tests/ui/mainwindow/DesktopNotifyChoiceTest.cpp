@@ -1,0 +1,117 @@
+// The "桌面通知" item in both menus: where its first check comes from, and what choosing it
+// leaves in the settings file.
+#include <gmock/gmock.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QSystemTrayIcon>
+#include <filesystem>
+
+#include "MainWindowFixture.h"
+#include "api/Settings.h"
+#include "i18n/LocalizedForms.h"
+
+using namespace mainwindow_test;
+
+namespace {
+
+class DesktopNotifyChoiceTest : public MainWindowTest {
+protected:
+    static std::vector<QAction*> Items(TMainForm& window) {
+        return {window.findChild<QAction*>("MenuItemDesktopNotify"),
+                window.findChild<QAction*>("MenuItemDesktopNotify1")};
+    }
+};
+
+TEST_F(DesktopNotifyChoiceTest, FirstCheckIsTheFilesChoiceElseOnOnlyWithoutATray) {
+    struct Case {
+        const char* file;  // nullptr: no settings file
+        bool tray;
+        bool checked;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, true, false},
+        {nullptr, false, true},
+        {R"({"Notify": {"Desktop": true}})", true, true},
+        {R"({"Notify": {"Desktop": false}})", false, false},
+        {R"({"Notify": {"Desktop": "yes"}})", true, false},  // no boolean: the default
+        {R"({"Notify": true})", false, true},
+        {"{ not json", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "no file");
+        std::filesystem::remove("config.json");
+        if (c.file) testsupport::WriteFile("config.json", c.file);
+        TMainForm::SetSystemTrayAvailableForTesting(c.tray);
+        TMainForm window;
+        for (QAction* item : Items(window)) {
+            ASSERT_NE(item, nullptr);
+            EXPECT_TRUE(item->isCheckable());
+            EXPECT_EQ(item->isChecked(), c.checked) << item->objectName().toStdString();
+        }
+        EXPECT_EQ(window.Announcements().DesktopNotificationsChosen(), c.checked);
+    }
+}
+
+TEST_F(DesktopNotifyChoiceTest, ChoosingInEitherMenuChecksBothAndKeepsTheFilesOtherMembers) {
+    testsupport::WriteFile("config.json",
+                           R"({"User": {"Account": "demo"}, "CloseOption": 2, "Later": {"x": 1}})");
+    TMainForm window;
+    const std::vector<QAction*> items = Items(window);
+    struct Step {
+        QAction* clicked;
+        bool chosen;
+    };
+    for (const Step& step : {Step{items[1], true}, Step{items[0], false}, Step{items[0], true}}) {
+        SCOPED_TRACE(step.clicked->objectName().toStdString());
+        step.clicked->trigger();
+        for (QAction* item : items) EXPECT_EQ(item->isChecked(), step.chosen);
+        EXPECT_EQ(plenko::ReadSettingFlag("/Notify/Desktop"), step.chosen);
+    }
+    EXPECT_EQ(plenko::ReadSettingText("/User/Account", ""), "demo");
+    EXPECT_THAT(testsupport::ReadFile("config.json"), testing::HasSubstr("\"x\": 1"));
+
+    // The sign-in's own save keeps it, as it keeps every member it does not know.
+    plenko::User.RememberMe = true;
+    std::string error;
+    ASSERT_TRUE(plenko::SaveUserConfig(&error)) << error;
+    EXPECT_EQ(plenko::ReadSettingFlag("/Notify/Desktop"), true);
+}
+
+TEST_F(DesktopNotifyChoiceTest, FileThatIsNoSettingsFileIsLeftAlone) {
+    testsupport::WriteFile("config.json", "{ not json");
+    TMainForm window;
+    QAction* item = Items(window)[0];
+    item->trigger();
+    EXPECT_TRUE(item->isChecked()) << "the choice holds for this run";
+    EXPECT_EQ(testsupport::ReadFile("config.json"), "{ not json");
+}
+
+}  // namespace
+
+TEST_F(DesktopNotifyChoiceTest, ItemsAndTrayHintFollowTheLanguage) {
+    // The source tree's catalogues, as the installed program finds them beside itself.
+    i18n::TLocalizedForm::SetCatalogueFolders(
+        {std::filesystem::path(PLENKO_TEST_FIXTURES).parent_path().parent_path().string()});
+    i18n::TLocalizedForm::SetCatalogueName("plenko-notifier");
+    main->Announcements().Count(plenko::btBug, 2);
+    struct Case {
+        const char* code;
+        const char* caption;
+        const char* appName;
+    };
+    const std::vector<Case> cases = {
+        {"en", "Desktop notifications", "Plenko Desktop Notifier"},
+        {"zh_tw", "桌面通知", "Plenko桌面提醒工具"},
+        {"zh_cn", "桌面通知", "Plenko桌面提醒工具"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        main->ApplyLanguage(c.code);
+        for (QAction* item : Items(*main)) EXPECT_EQ(item->text().toStdString(), c.caption);
+        // The counts stay, after the name in the new language.
+        const QString bugs = Find<QLabel>("LabelTab3")->text();
+        EXPECT_EQ(main->findChild<QSystemTrayIcon*>("TrayIconMain")->toolTip(),
+                  QString::fromUtf8(c.appName) + "\n" + bugs + ": 2");
+    }
+}
