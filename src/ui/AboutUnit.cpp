@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "Look.h"
 #include "QtText.h"
 #include "Resources.h"
 #include "ScreenInfo.h"
@@ -13,14 +14,9 @@
 
 namespace {
 
+// The links' background follows the mouse; the rest of their look is in the .ui.
 const QColor kLinkColour(0x51, 0xA2, 0xEE);
 const QColor kLinkHoverColour(0x3E, 0x95, 0xE6);
-
-void SetBackground(QWidget* label, const QColor& colour) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, colour);
-    label->setPalette(palette);
-}
 
 }  // namespace
 
@@ -33,21 +29,9 @@ TAboutForm::TAboutForm(QWidget* parent)
     setFixedSize(500, 280);
     setWindowIcon(QIcon(":/icons/app.svg"));
 
-    QFont versionFont = ui->LabelVersion->font();
-    versionFont.setPixelSize(15);
-    ui->LabelVersion->setFont(versionFont);
-    QPalette versionPalette = ui->LabelVersion->palette();
-    versionPalette.setColor(QPalette::WindowText, QColor(0xEF, 0xEF, 0xEF));
-    ui->LabelVersion->setPalette(versionPalette);
-
+    look::ApplyPixelSizes(this);
     for (ClickableLabel* label : {ui->LabelVersion1, ui->LabelVersion2, ui->LabelVersion3}) {
-        QFont linkFont = label->font();
-        linkFont.setPixelSize(13);
-        label->setFont(linkFont);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::Window, kLinkColour);
-        palette.setColor(QPalette::WindowText, Qt::white);
-        label->setPalette(palette);
+        look::SetBackground(label, kLinkColour);
         connect(label, &ClickableLabel::mouseEntered, this, &TAboutForm::LabelMouseEnter);
         connect(label, &ClickableLabel::mouseLeft, this, &TAboutForm::LabelMouseLeave);
     }
@@ -68,11 +52,12 @@ void TAboutForm::FormCreate() {
 }
 
 void TAboutForm::LabelMouseEnter() {
-    if (auto* label = qobject_cast<QWidget*>(sender())) SetBackground(label, kLinkHoverColour);
+    if (auto* label = qobject_cast<QWidget*>(sender()))
+        look::SetBackground(label, kLinkHoverColour);
 }
 
 void TAboutForm::LabelMouseLeave() {
-    if (auto* label = qobject_cast<QWidget*>(sender())) SetBackground(label, kLinkColour);
+    if (auto* label = qobject_cast<QWidget*>(sender())) look::SetBackground(label, kLinkColour);
 }
 
 void TAboutForm::LabelVersion2Click() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "Look.h"
 #include "Resources.h"
 #include "api/PlenkoAPIUnit.h"
 #include "ui_CloseConfirmFormUnit.h"
@@ -17,13 +18,7 @@ TCloseConfirmForm::TCloseConfirmForm(QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(265, 164);
     setWindowIcon(QIcon(":/icons/app.svg"));
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
-    QFont dialogFont = font();
-    dialogFont.setPixelSize(13);
-    setFont(dialogFont);
+    look::ApplyPixelSizes(this);
 
     connect(ui->RadioButton1, &QRadioButton::clicked, this, &TCloseConfirmForm::RadioButton1Click);
     connect(ui->RadioButton2, &QRadioButton::clicked, this, &TCloseConfirmForm::RadioButton1Click);

@@ -1,25 +1,24 @@
 #include "LoginFormUnit.h"
 
-#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QKeyEvent>
-#include <QProxyStyle>
 #include <algorithm>
 #include <exception>
 #include <utility>
 
 #include "AboutUnit.h"
 #include "HandlerGuard.h"
+#include "LanguageItems.h"
+#include "Look.h"
 #include "ModalHook.h"
 #include "QtText.h"
 #include "Resources.h"
 #include "ScreenInfo.h"
-#include "SvgPicture.h"
 #include "X11WindowState.h"
+#include "login/LoginLayout.h"
 #include "api/PlenkoAPIUnit.h"
 #include "api/WebAddresses.h"
-#include "i18n/FirstLanguage.h"
 #include "platform/Browser.h"
 #include "strings/StringsUnit.h"
 #include "ui_LoginFormUnit.h"
@@ -30,38 +29,6 @@ using plenko::ui::ToQ;
 using plenko::ui::ToStd;
 using StringsUnit::TextId;
 
-namespace {
-
-constexpr int kDesignWidth = 285;
-constexpr int kDesignHeight = 555;
-constexpr int kCheckBoxDesignWidth = 70;
-const QColor kHintColour(0x80, 0x80, 0x80);
-const QColor kTextColour(Qt::black);
-
-// The password field masks with "*" whatever the platform style would use.
-class StarMaskStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
-        if (hint == SH_LineEdit_PasswordCharacter) return '*';
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
-void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
-
-// Text put in by the program is shown from its start, not scrolled to the cursor at its end.
-void PutText(QLineEdit* edit, const QString& text) {
-    edit->setText(text);
-    edit->setCursorPosition(0);
-}
-
-}  // namespace
-
 TLoginForm::TLoginForm(QWidget* parent)
     : QWidget(parent), i18n::TLocalizedForm(this, "TLoginForm"), ui(new Ui::TLoginForm) {
     InitLoginResources();
@@ -71,59 +38,43 @@ TLoginForm::TLoginForm(QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setLayoutDirection(Qt::LeftToRight);  // does not follow the application's direction
+    setWindowIcon(QIcon(":/icons/app.svg"));
+    for (QLineEdit* edit : {ui->EditAddress, ui->EditUsername, ui->EditPassword})
+        fields_.emplace_back(edit);
+    SetUpLook();
+    SetUpLanguageMenu();
+    ConnectHandlers();
+    layout_ = std::make_unique<LoginLayout>(this, ui);
+    resize(LoginLayout::kDrawnSize);
+    FormCreate();
+}
 
-    QFont windowFont = font();
-    windowFont.setPixelSize(12);
-    setFont(windowFont);
-
-    QLineEdit* edits[] = {ui->EditAddress, ui->EditUsername, ui->EditPassword};
-    for (QLineEdit* edit : edits) {
-        QFont editFont = edit->font();
-        editFont.setPixelSize(13);
-        edit->setFont(editFont);
-        SetColour(edit, QPalette::Base, Qt::transparent);
-        SetColour(edit, QPalette::Text, kHintColour);
-        edit->setAutoFillBackground(false);
-        edit->installEventFilter(this);
-    }
-    auto* starStyle = new StarMaskStyle;
-    starStyle->setParent(ui->EditPassword);
-    ui->EditPassword->setStyle(starStyle);
-
-    for (QFrame* shape : {ui->ShapeAddress, ui->ShapeUsername, ui->ShapePassword}) {
-        shape->setLineWidth(1);
-        SetColour(shape, QPalette::WindowText, QColor(0x02, 0x6A, 0xCE));
+void TLoginForm::SetUpLook() {
+    look::ApplyPixelSizes(this);
+    Field(ui->EditPassword).MaskWithStars();
+    // The frames are drawn around the fields: clicks go through to what lies below.
+    for (QFrame* shape : {ui->ShapeAddress, ui->ShapeUsername, ui->ShapePassword})
         shape->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    SetColour(ui->Panel1, QPalette::Window, QColor(0x33, 0xB2, 0xEF));
-    SetColour(ui->LabelResult1, QPalette::WindowText, QColor(0x14, 0x5B, 0xCC));
-    SetColour(ui->LabelBtnLanguage, QPalette::WindowText, QColor(0xE1, 0xE1, 0xE1));
-    SetColour(ui->LabelBtnAbout, QPalette::WindowText, QColor(0xE1, 0xE1, 0xE1));
-    ui->BitBtnLogin->setStyleSheet(
-        "QPushButton { background: #145BCC; color: white; border: none; font-size: 14px; }"
-        "QPushButton:hover { background: #3280FC; }"
-        "QPushButton:disabled { background: #7FA3DC; color: #EEF3FB; }");
+    look::FillOnHover(ui->BitBtnLogin, look::kHeaderBlue, look::kHoverBlue);
 
     QPlainTextEdit* memo = ui->MemoMessager;
-    SetColour(memo, QPalette::Base, QColor(0xFF, 0xEA, 0xEA));
-    SetColour(memo, QPalette::Text, QColor(0xC8, 0x00, 0x00));
     memo->document()->setDocumentMargin(10);
     QTextOption centred = memo->document()->defaultTextOption();
     centred.setAlignment(Qt::AlignHCenter);
     memo->document()->setDefaultTextOption(centred);
     memo->hide();
+}
 
-    languageGroup_ = new QActionGroup(this);
-    languageGroup_->setExclusive(true);
-    for (QAction* item : {ui->MenuItemLangZHCN, ui->MenuItemLangZHTW, ui->MenuItemLangEN}) {
-        languageGroup_->addAction(item);
+void TLoginForm::SetUpLanguageMenu() {
+    languageitems::Group(this, {ui->MenuItemLangZHCN, ui->MenuItemLangZHTW, ui->MenuItemLangEN});
+    for (QAction* item : {ui->MenuItemLangZHCN, ui->MenuItemLangZHTW, ui->MenuItemLangEN})
         connect(item, &QAction::triggered, this, [this, item] { MenuItemLangClick(item); });
-    }
+}
 
-    connect(ui->EditAddress, &QLineEdit::textChanged, this,
-            [this] { EditChange(ui->EditAddress); });
-    connect(ui->EditUsername, &QLineEdit::textChanged, this,
-            [this] { EditChange(ui->EditUsername); });
+void TLoginForm::ConnectHandlers() {
+    for (PlaceholderField& field : fields_) field.Edit()->installEventFilter(this);  // focus
+    for (QLineEdit* edit : {ui->EditAddress, ui->EditUsername})
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] { EditChange(edit); });
     connect(ui->EditPassword, &QLineEdit::textChanged, this, &TLoginForm::EditPasswordChange);
     connect(ui->BitBtnLogin, &QPushButton::clicked, this, &TLoginForm::BitBtnLoginClick);
     connect(ui->CheckBoxRememberMe, &QCheckBox::toggled, this,
@@ -136,38 +87,11 @@ TLoginForm::TLoginForm(QWidget* parent)
             &TLoginForm::LabelBtnLanguageClick);
     connect(ui->LabelBtnAbout, &ClickableLabel::clicked, this, &TLoginForm::LabelBtnAboutClick);
     connect(ui->LabelResult1, &ClickableLabel::clicked, this, &TLoginForm::LabelResult1Click);
-
-    anchored_ = {
-        {ui->ImageBackground, {}, true, true, true},    {ui->ShapeAddress, {}, true, true, false},
-        {ui->EditAddress, {}, true, true, false},       {ui->ShapeUsername, {}, true, true, false},
-        {ui->EditUsername, {}, true, true, false},      {ui->ShapePassword, {}, true, true, false},
-        {ui->EditPassword, {}, true, true, false},      {ui->BitBtnLogin, {}, true, true, false},
-        {ui->MemoMessager, {}, true, true, false},      {ui->LabelResult1, {}, true, true, false},
-        {ui->LabelBtnLanguage, {}, true, false, false}, {ui->LabelBtnAbout, {}, true, false, false},
-    };
-    for (Anchored& item : anchored_) item.design = item.widget->geometry();
-    for (int i = 0; i < 3; ++i) shownHints_[static_cast<size_t>(i)] = Hint(edits[i]);
-
-    setWindowIcon(QIcon(":/icons/app.svg"));
-    resize(kDesignWidth, kDesignHeight);
-    FormCreate();
 }
 
 TLoginForm::~TLoginForm() {
-    // A sign-in still running would complete into a destroyed window.
-    if (signInRunning_) {
-        plenko::TransferAbortScope abortTransfers;
-        worker::TBackgroundWorker::JoinAllAndDropCompletions();
-    }
+    signIn_.reset();  // before the widgets its completion would touch
     delete ui;
-}
-
-void TLoginForm::SetMainWindow(QWidget* mainWindow) {
-    mainWindow_ = mainWindow;
-}
-
-void TLoginForm::SetAboutForm(TAboutForm* aboutForm) {
-    aboutForm_ = aboutForm;
 }
 
 void TLoginForm::FormCreate() {
@@ -175,25 +99,24 @@ void TLoginForm::FormCreate() {
     setWindowTitle(ToQ(TitleText()));
     plenko::InitPlenkoAPI();
     ui->LabelResult1->setText(ToQ(web::ProductHostName()));
-    FitTextsToCaptions();
+    layout_->FitTextsToCaptions();
     const QRect screen = PrimaryScreenGeometry().workArea;
-    move(screen.center() - QPoint(kDesignWidth / 2, kDesignHeight / 2));
+    const QSize drawn = LoginLayout::kDrawnSize;
+    move(screen.center() - QPoint(drawn.width() / 2, drawn.height() / 2));
 }
 
 void TLoginForm::FormShow() {
     if (FirstShow) {
         FirstShow = false;
-        PutText(ui->EditAddress, Hint(ui->EditAddress));
-        PutText(ui->EditUsername, Hint(ui->EditUsername));
-        PutText(ui->EditPassword, Hint(ui->EditPassword));
+        for (PlaceholderField& field : fields_) field.Put(field.Hint());
         TryAutoLogin();
     } else {
         // A switch made in the main window translated this window without running our hook.
-        RefreshPlaceholders();
+        for (PlaceholderField& field : fields_) field.FollowHint();
         setWindowTitle(ToQ(TitleText()));
     }
     // Captions may have been translated while the window was hidden, by a switch made anywhere.
-    FitTextsToCaptions();
+    layout_->FitTextsToCaptions();
     CheckLanguageItem(CurrentLanguage());
     // Out of the task bar: showEvent sets the window manager's state on every show.
 }
@@ -203,31 +126,24 @@ void TLoginForm::FormHide() {}
 void TLoginForm::FormClose() {
     if (formClosed_) return;
     formClosed_ = true;
-    {
-        // The settings must not be saved while a sign-in on the worker may still save them.
-        plenko::TransferAbortScope abortTransfers;
-        worker::TBackgroundWorker::JoinAllAndDropCompletions();
-    }
-    signInRunning_ = false;
-    if (pendingLang_) plenko::User.Lang = *std::exchange(pendingLang_, std::nullopt);
+    // The settings must not be saved while a sign-in on the worker may still save them.
+    signIn_->Stop();
+    if (const auto code = signIn_->TakeHeldLanguage()) plenko::User.Lang = *code;
     std::string error;
     if (!plenko::SaveUserConfig(&error)) plenko::Trace("FormClose", "SaveUserConfig: " + error);
     plenko::DestroyPlenkoAPI();
 }
 
 void TLoginForm::EditEnter(QLineEdit* edit) {
-    if (edit->text() == Hint(edit)) edit->clear();
+    Field(edit).Enter();
 }
 
 void TLoginForm::EditExit(QLineEdit* edit) {
-    if (edit->text().isEmpty()) PutText(edit, Hint(edit));
+    Field(edit).Exit();
 }
 
 void TLoginForm::EditChange(QLineEdit* edit) {
-    const QString text = edit->text();
-    const QString hint = Hint(edit);
-    SetColour(edit, QPalette::Text, text == hint ? kHintColour : kTextColour);
-    if (!text.isEmpty() && text != hint) HideResultMessage();
+    if (Field(edit).Recolour()) HideResultMessage();
 }
 
 void TLoginForm::EditPasswordEnter() {
@@ -237,7 +153,7 @@ void TLoginForm::EditPasswordEnter() {
 
 void TLoginForm::EditPasswordExit() {
     EditExit(ui->EditPassword);
-    if (ui->EditPassword->text() == Hint(ui->EditPassword))
+    if (ui->EditPassword->text() == Field(ui->EditPassword).Hint())
         ui->EditPassword->setEchoMode(QLineEdit::Normal);
 }
 
@@ -247,15 +163,10 @@ void TLoginForm::EditPasswordChange() {
 }
 
 void TLoginForm::TryAutoLogin() {
-    if (!plenko::LoadUserConfig()) {
-        // A first start speaks the desktop's language; the built-in texts are Simplified Chinese.
-        const std::string first = i18n::FirstLanguage(i18n::DesktopLanguages());
-        if (first != "zh_cn") ApplyLanguage(first);
-        return;
-    }
-    PutText(ui->EditPassword, ToQ(plenko::User.PassMd5));
-    PutText(ui->EditAddress, ToQ(plenko::User.Url));
-    PutText(ui->EditUsername, ToQ(plenko::User.Account));
+    if (!plenko::LoadUserConfig()) return;
+    Field(ui->EditPassword).Put(ToQ(plenko::User.PassMd5));
+    Field(ui->EditAddress).Put(ToQ(plenko::User.Url));
+    Field(ui->EditUsername).Put(ToQ(plenko::User.Account));
     LoginPassMd5 = plenko::User.PassMd5;
     ui->CheckBoxRememberMe->setChecked(true);
     if (!plenko::User.Lang.empty()) {
@@ -274,16 +185,14 @@ void TLoginForm::TryAutoLogin() {
 }
 
 bool TLoginForm::CheckInputs() {
-    if (Unfilled(ui->EditAddress)) {
-        ShowResultMessage(StringsUnit::Text(TextId::rsrequireplenkoaddress));
-        return false;
-    }
-    if (Unfilled(ui->EditUsername)) {
-        ShowResultMessage(StringsUnit::Text(TextId::rsrequireusername));
-        return false;
-    }
-    if (Unfilled(ui->EditPassword)) {
-        ShowResultMessage(StringsUnit::Text(TextId::rsrequirepassword));
+    const std::pair<QLineEdit*, TextId> checks[] = {
+        {ui->EditAddress, TextId::rsrequireplenkoaddress},
+        {ui->EditUsername, TextId::rsrequireusername},
+        {ui->EditPassword, TextId::rsrequirepassword},
+    };
+    for (const auto& [edit, reason] : checks) {
+        if (!Field(edit).Unfilled()) continue;
+        ShowResultMessage(StringsUnit::Text(reason));
         return false;
     }
     HideResultMessage();
@@ -291,7 +200,7 @@ bool TLoginForm::CheckInputs() {
 }
 
 void TLoginForm::BitBtnLoginClick() {
-    if (signInRunning_ || !CheckInputs()) return;
+    if (signIn_->Running() || !CheckInputs()) return;
     plenko::User.Account = ToStd(ui->EditUsername->text());
     plenko::User.PassMd5 = LoginPassMd5;
     std::string url = ToStd(ui->EditAddress->text());
@@ -306,22 +215,12 @@ void TLoginForm::StartSignIn(bool fromButton) {
     if (fromButton) ui->BitBtnLogin->setText(ToQ(StringsUnit::Text(TextId::rsloging)));
     // The automatic sign-in keeps the caption but must not let a click start a second one.
     ui->BitBtnLogin->setEnabled(false);
-    signInRunning_ = true;
-    GuardOr(
-        [this] {
-            new worker::TBackgroundWorker(
-                [this](std::any& argument, worker::TRunWorkerCompletedEventArgs& result) {
-                    Logining(argument, result);
-                },
-                [this](const worker::TRunWorkerCompletedEventArgs& result) {
-                    Guard("LoginCompleted", [&] { LoginCompleted(result); });
-                },
-                false);
+    signIn_->Start(
+        [this](std::any& argument, worker::TRunWorkerCompletedEventArgs& result) {
+            Logining(argument, result);
         },
-        [this](const std::exception& error) {
-            worker::TRunWorkerCompletedEventArgs failed;
-            failed.Message = error.what();
-            LoginCompleted(failed);
+        [this](const worker::TRunWorkerCompletedEventArgs& result) {
+            Guard("LoginCompleted", [&] { LoginCompleted(result); });
         });
 }
 
@@ -341,14 +240,12 @@ void TLoginForm::Logining(std::any&, worker::TRunWorkerCompletedEventArgs& resul
 
 void TLoginForm::LoginCompleted(const worker::TRunWorkerCompletedEventArgs& result) {
     plenko::Trace("BEGIN: LoginCompleted", "");
-    signInRunning_ = false;
     busyCaption_ = false;
     ui->BitBtnLogin->setText(ToQ(StringsUnit::Text(TextId::rslogin)));
     ui->BitBtnLogin->setEnabled(true);
-    if (pendingLang_) {
-        const std::string code = *std::exchange(pendingLang_, std::nullopt);
-        plenko::User.Lang = code;
-        TLocalizedForm::LanguageChanged(code);  // now the other windows follow
+    if (const auto code = signIn_->TakeHeldLanguage()) {
+        plenko::User.Lang = *code;
+        TLocalizedForm::LanguageChanged(*code);  // now the other windows follow
     }
     if (result.Success) {
         HideResultMessage();
@@ -392,7 +289,7 @@ void TLoginForm::LabelBtnLanguageClick(const QPoint& globalPos) {
 }
 
 void TLoginForm::MenuItemLangClick(QAction* item) {
-    GuardOr([&] { ApplyLanguage(ToStd(item->property("hint").toString())); },
+    GuardOr([&] { ApplyLanguage(languageitems::CodeOf(item)); },
             [this](const std::exception& error) { ShowResultMessage(error.what()); });
 }
 
@@ -409,95 +306,30 @@ void TLoginForm::LabelResult1Click() {
 void TLoginForm::LanguageChanged(const std::string& code) {
     // The sign-in on the worker may be saving User.Lang right now, and the other windows' hooks
     // write User as well: while it runs, both wait for its completion.
-    if (signInRunning_)
-        pendingLang_ = code;
+    if (signIn_->Running())
+        signIn_->HoldLanguage(code);
     else
         TLocalizedForm::LanguageChanged(code);
     CheckLanguageItem(code);
     setWindowTitle(ToQ(TitleText()));
     // The layout's translation put the idle caption back on the busy button.
     if (busyCaption_) ui->BitBtnLogin->setText(ToQ(StringsUnit::Text(TextId::rsloging)));
-    RefreshPlaceholders();
-    FitTextsToCaptions();
-    if (!signInRunning_) plenko::User.Lang = code;
+    for (PlaceholderField& field : fields_) field.FollowHint();
+    layout_->FitTextsToCaptions();
+    if (!signIn_->Running()) plenko::User.Lang = code;
 }
 
 void TLoginForm::CheckLanguageItem(const std::string& code) {
-    if (code == "zh_tw")
-        ui->MenuItemLangZHTW->setChecked(true);
-    else if (code == "zh_cn")
-        ui->MenuItemLangZHCN->setChecked(true);
-    else if (code == "en")
-        ui->MenuItemLangEN->setChecked(true);
+    languageitems::Check({ui->MenuItemLangZHCN, ui->MenuItemLangZHTW, ui->MenuItemLangEN}, code);
 }
 
 std::string TLoginForm::TitleText() const {
     return StringsUnit::Text(TextId::rsappname) + " " + plenko::FormatVersion("%d.%d");
 }
 
-void TLoginForm::RefreshPlaceholders() {
-    QLineEdit* edits[] = {ui->EditAddress, ui->EditUsername, ui->EditPassword};
-    for (size_t i = 0; i < shownHints_.size(); ++i) {
-        const QString hint = Hint(edits[i]);
-        if (hint == shownHints_[i]) continue;
-        const QString old = std::exchange(shownHints_[i], hint);
-        if (edits[i]->text() == old) PutText(edits[i], hint);
-    }
-}
-
-void TLoginForm::FitTextsToCaptions() {
-    // Translated captions may be longer than the Chinese ones the places were drawn for: the
-    // top-right labels grow to the left, the check boxes to the right.
-    for (Anchored& item : anchored_) {
-        if (item.widget != ui->LabelBtnLanguage && item.widget != ui->LabelBtnAbout) continue;
-        const int designWidth = item.widget == ui->LabelBtnLanguage ? 73 : 24;
-        const int width = std::max(designWidth, item.widget->sizeHint().width());
-        item.design.setLeft(item.design.right() + 1 - width);
-    }
-    // The first box stops short of the second one.
-    const int rooms[] = {ui->CheckBoxAutoSignIn->x() - ui->CheckBoxRememberMe->x() - 4,
-                         ui->Panel1->width() - ui->CheckBoxAutoSignIn->x()};
-    QCheckBox* boxes[] = {ui->CheckBoxRememberMe, ui->CheckBoxAutoSignIn};
-    for (int i = 0; i < 2; ++i) {
-        const int wanted = std::max(kCheckBoxDesignWidth, boxes[i]->sizeHint().width());
-        boxes[i]->resize(std::min(wanted, rooms[i]), boxes[i]->height());
-    }
-    ApplyAnchors();
-}
-
-void TLoginForm::ApplyAnchors() {
-    const int dx = width() - kDesignWidth;
-    const int dy = height() - kDesignHeight;
-    for (const Anchored& item : anchored_) {
-        QRect place = item.design;
-        if (item.right && item.left)
-            place.setWidth(std::max(0, place.width() + dx));
-        else if (item.right)
-            place.moveLeft(place.left() + dx);
-        if (item.bottom) place.setHeight(std::max(0, place.height() + dy));
-        item.widget->setGeometry(place);
-    }
-}
-
-void TLoginForm::ShowBackground() {
-    // Drawn only while shown: the window sits hidden for most of a run, and then it keeps no
-    // pixel buffer of its picture (hideEvent drops it).
-    if (!isVisible()) return;
-    // Stretched to the picture's box, keeping its proportions, from the top left corner.
-    const QString path = QStringLiteral(":/login-background.svg");
-    const QSize box = ui->ImageBackground->size();
-    const QSize size = SvgPictureSize(path).scaled(box, Qt::KeepAspectRatio);
-    const QPixmap shown = ui->ImageBackground->pixmap();
-    if (!shown.isNull() && shown.deviceIndependentSize().toSize() == size) return;
-    ui->ImageBackground->setPixmap(RenderSvgPicture(path, size, devicePixelRatioF()));
-}
-
-QString TLoginForm::Hint(const QLineEdit* edit) const {
-    return edit->property("hint").toString();
-}
-
-bool TLoginForm::Unfilled(const QLineEdit* edit) const {
-    return edit->text().isEmpty() || edit->text() == Hint(edit);
+PlaceholderField& TLoginForm::Field(const QLineEdit* edit) {
+    return *std::find_if(fields_.begin(), fields_.end(),
+                         [edit](const PlaceholderField& field) { return field.Edit() == edit; });
 }
 
 bool TLoginForm::eventFilter(QObject* watched, QEvent* event) {
@@ -520,14 +352,14 @@ void TLoginForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     x11state::KeepOutOfTaskbar(this);
     if (event->spontaneous()) return;  // restored from minimised: no new show
-    ShowBackground();
+    layout_->ShowBackground();
     Guard("FormShow", [this] { FormShow(); });
 }
 
 void TLoginForm::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (event->spontaneous()) return;
-    ui->ImageBackground->clear();
+    layout_->DropBackground();
     FormHide();
 }
 
@@ -550,6 +382,6 @@ void TLoginForm::keyPressEvent(QKeyEvent* event) {
 
 void TLoginForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    ApplyAnchors();
-    ShowBackground();
+    layout_->Place();
+    layout_->ShowBackground();
 }

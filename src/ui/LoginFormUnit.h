@@ -4,17 +4,18 @@
 
 #include <QWidget>
 #include <any>
-#include <array>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "i18n/LocalizedForms.h"
+#include "login/PlaceholderField.h"
+#include "login/SignInTask.h"
 #include "worker/TBackgroundWorker.h"
 
 class QAction;
-class QActionGroup;
 class QLineEdit;
+class LoginLayout;
 class TAboutForm;
 
 namespace Ui {
@@ -28,8 +29,8 @@ public:
     ~TLoginForm() override;
 
     // The window shown after a successful sign-in, and the about box of the "关于" label.
-    void SetMainWindow(QWidget* mainWindow);
-    void SetAboutForm(TAboutForm* aboutForm);
+    void SetMainWindow(QWidget* mainWindow) { mainWindow_ = mainWindow; }
+    void SetAboutForm(TAboutForm* aboutForm) { aboutForm_ = aboutForm; }
 
     // Fills the fields from the saved settings and starts an automatic sign-in when wanted.
     void TryAutoLogin();
@@ -45,7 +46,7 @@ public:
     // While true, the sign-in on the worker reads and saves User: the window leaves its text
     // fields alone. A language switch meanwhile translates every window at once, but User.Lang
     // and the other windows' hooks follow only at the completion.
-    bool SignInRunning() const { return signInRunning_; }
+    bool SignInRunning() const { return signIn_->Running(); }
 
     // True from creation until the first show.
     bool FirstShow = true;
@@ -84,33 +85,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct Anchored {
-        QWidget* widget;
-        QRect design;
-        bool right;   // follows the right edge
-        bool left;    // keeps its left edge (with right: widens)
-        bool bottom;  // follows the bottom edge (stretches with top)
-    };
-
+    void SetUpLook();
+    void SetUpLanguageMenu();
+    void ConnectHandlers();
     void StartSignIn(bool fromButton);
     void CheckLanguageItem(const std::string& code);
     std::string TitleText() const;
-    void RefreshPlaceholders();
-    void FitTextsToCaptions();
-    void ApplyAnchors();
-    void ShowBackground();
-    QString Hint(const QLineEdit* edit) const;
-    bool Unfilled(const QLineEdit* edit) const;
+    PlaceholderField& Field(const QLineEdit* edit);
 
     Ui::TLoginForm* ui;
-    QActionGroup* languageGroup_ = nullptr;
     QWidget* mainWindow_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;
-    bool signInRunning_ = false;
     bool busyCaption_ = false;  // the button shows the busy caption of a sign-in it started
     bool formClosed_ = false;
-    std::optional<std::string> pendingLang_;
-    // The placeholder each edit showed last, so a language switch can replace a stale one.
-    std::array<QString, 3> shownHints_;
-    std::vector<Anchored> anchored_;
+    std::vector<PlaceholderField> fields_;  // address, account, password
+    std::unique_ptr<LoginLayout> layout_;
+    std::unique_ptr<SignInTask> signIn_ = std::make_unique<SignInTask>();
 };

@@ -1,8 +1,11 @@
 #include "Look.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QFont>
 #include <QHeaderView>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QTableWidget>
 
 namespace look {
@@ -37,6 +40,81 @@ void SetPixelFont(QWidget* widget, int pixels, bool bold) {
     font.setPixelSize(pixels);
     font.setBold(bold);
     widget->setFont(font);
+}
+
+void ApplyPixelSizes(QWidget* form) {
+    QList<QWidget*> widgets = form->findChildren<QWidget*>();
+    widgets.prepend(form);
+    for (QWidget* widget : widgets) {
+        const QVariant pixels = widget->property("pixelSize");
+        if (!pixels.isValid()) continue;
+        QFont font = widget->font();
+        font.setPixelSize(pixels.toInt());
+        widget->setFont(font);
+    }
+}
+
+namespace {
+
+// A pressed flat button would get the style's raised panel: it stays a flat fill instead.
+class FlatPanelStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelButtonCommand) return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+// Watches one button's entering, leaving and enabling; owned by the button.
+class HoverFill : public QObject {
+public:
+    HoverFill(QAbstractButton* button, const QColor& rest, const QColor& hover)
+        : QObject(button), button_(button), rest_(rest), hover_(hover) {
+        button->installEventFilter(this);
+        Fill(false);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Enter:
+                Fill(button_->isEnabled());
+                break;
+            case QEvent::Leave:
+                Fill(false);
+                break;
+            case QEvent::EnabledChange:
+                // A disabled button gets no leave it would act on; one enabled under the
+                // mouse gets no enter.
+                Fill(button_->isEnabled() && button_->underMouse());
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    void Fill(bool hovered) {
+        QPalette palette = button_->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::Button, hovered ? hover_ : rest_);
+        button_->setPalette(palette);
+    }
+
+    QAbstractButton* button_;
+    QColor rest_;
+    QColor hover_;
+};
+
+}  // namespace
+
+void FillOnHover(QAbstractButton* button, const QColor& rest, const QColor& hover) {
+    auto* style = new FlatPanelStyle;
+    style->setParent(button);
+    button->setStyle(style);
+    new HoverFill(button, rest, hover);
 }
 
 void ConfigureGrid(QTableWidget* grid, const std::initializer_list<int>& columnWidths,

@@ -1,10 +1,20 @@
-// Colours, fonts and grid settings shared by the windows. Colours go through
-// the palette (not style sheets) so that they apply at once and can be read back.
+// The windows' look that a .ui file cannot say, and the one rule every window follows:
+// - Fixed looks live in the .ui files: cursors, alignments, frames, font family and weight,
+//   and fixed colours as the `palette` property (active and inactive groups; a disabled
+//   widget keeps the style's grey unless the .ui gives disabled colours too).
+// - Font sizes are pixels, which a .ui font cannot hold: the .ui sets the dynamic property
+//   `pixelSize` and the window calls ApplyPixelSizes once after setupUi.
+// - A colour that changes with state (selected, hovered, placeholder, message kind) is code's
+//   alone: code sets its resting value as well, through the functions below, and the .ui
+//   leaves that role's active and inactive colours out.
+// - Colours go through the palette, never style sheets, so that they apply at once and can be
+//   read back.
 #pragma once
 
 #include <QColor>
 #include <QStyledItemDelegate>
 
+class QAbstractButton;
 class QTableWidget;
 class QWidget;
 
@@ -27,6 +37,15 @@ void SetBackground(QWidget* widget, const QColor& colour);
 QColor TextColour(const QWidget* widget);
 QColor Background(const QWidget* widget);
 void SetPixelFont(QWidget* widget, int pixels, bool bold = false);
+
+// Gives the form, and each widget in it, whose .ui sets `pixelSize` a font of that many
+// pixels, keeping the rest of its font.
+void ApplyPixelSizes(QWidget* form);
+
+// A flat button filled from its palette (autoFillBackground) gets `hover` as its Button
+// colour while the mouse is over it and it is enabled, and `rest` otherwise; the .ui may give
+// its disabled colours. Pressed, it stays a flat fill.
+void FillOnHover(QAbstractButton* button, const QColor& rest, const QColor& hover);
 
 // No headers, whole-row selection, per-pixel scrolling, no horizontal scroll bar, elided text,
 // horizontal grid lines only, white and flat.
