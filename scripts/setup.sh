@@ -16,7 +16,7 @@ packages=(
     fonts-wqy-microhei xvfb xauth
     icewm xdotool x11-utils libxcb1-dev dbus imagemagick
     qtkeychain-qt6-dev libsecret-1-0 gnome-keyring
-    desktop-file-utils appstream help2man dpkg-dev file man-db
+    desktop-file-utils appstream help2man dpkg-dev file man-db libglib2.0-bin
 )
 missing=()
 for p in "${packages[@]}"; do
