@@ -1,45 +1,31 @@
-// The tests on a real X desktop: before the QApplication exists, starts a private Xvfb with
-// icewm and points the program at it on Qt's xcb platform; both stop once the application is
-// gone.
+#include "DesktopHost.h"
+
 #include <QtGlobal>
 #include <cstdio>
 #include <exception>
-#include <memory>
 
 #include "DesktopFixture.h"
-#include "XDesktop.h"
-#include "support/QtTestMain.h"
 
 namespace desktoptest {
-namespace {
 
-class DesktopHost : public testsupport::QtTestHost {
-public:
-    std::optional<int> Prepare(const std::vector<std::string>&) override {
-        try {
-            desktop_ = std::make_unique<XDesktop>();
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "no X desktop for the tests: %s\n", error.what());
-            return 1;
-        }
-        qputenv("DISPLAY", desktop_->Display().c_str());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        qputenv("XDG_RUNTIME_DIR", desktop_->Folder("runtime").c_str());
-        // Without a session bus of its own (dbus-run-session), libdbus would start one through
-        // the X server and leave it running: point it at nothing instead.
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-            const std::string nowhere = "unix:path=" + desktop_->Folder("no-bus");
-            qputenv("DBUS_SESSION_BUS_ADDRESS", nowhere.c_str());
-        }
-        SetDisplay(desktop_->Display());
-        return std::nullopt;
+std::optional<int> DesktopHost::Prepare(const std::vector<std::string>&) {
+    try {
+        desktop_ = std::make_unique<XDesktop>();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "no X desktop for the tests: %s\n", error.what());
+        return 1;
     }
+    qputenv("DISPLAY", desktop_->Display().c_str());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("XDG_RUNTIME_DIR", desktop_->Folder("runtime").c_str());
+    // Without a session bus of its own (dbus-run-session), libdbus would start one through the
+    // X server and leave it running: point it at nothing instead.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        const std::string nowhere = "unix:path=" + desktop_->Folder("no-bus");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", nowhere.c_str());
+    }
+    SetDisplay(desktop_->Display());
+    return std::nullopt;
+}
 
-private:
-    std::unique_ptr<XDesktop> desktop_;
-};
-
-const testsupport::RegisterQtTestHost<DesktopHost> registered;
-
-}  // namespace
 }  // namespace desktoptest
