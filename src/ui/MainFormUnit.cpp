@@ -39,13 +39,13 @@ using StringsUnit::TextId;
 
 namespace {
 
-constexpr int kWindowWidth = 350;
 constexpr int kHeaderHeight = 40;
 
 Ui::TMainForm* SetUpForm(QWidget* window) {
     InitMainResources();
     auto* form = new Ui::TMainForm;
     form->setupUi(window);
+    look::ApplyPixelSizes(window);
     return form;
 }
 
@@ -159,96 +159,33 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     Guard("FormClose", [this] { FormClose(); });
 }
 
+// The fixed look is the form's; here is what it cannot say and the looks that change with
+// state, in their resting form.
 void TMainForm::SetUpLook() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedWidth(kWindowWidth);
-    setMinimumHeight(168);
-    setMaximumHeight(870);
-    resize(kWindowWidth, 680);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
     for (TabPage& page : pages_) {
-        SetUpTabLook(page);
+        look::ConfigureGrid(page.Grid(), {50, 240, 60}, 38, 13);
+        page.Grid()->viewport()->installEventFilter(this);
         page.ShowSelected(page.Tab() == currentTab_);
         page.Panel()->setVisible(page.Tab() == currentTab_);
-        page.Grid()->viewport()->installEventFilter(this);
+        for (ClickableLabel* link : page.Pager().Links()) {
+            mainform::PagerBar::ShowHovered(link, false);
+        }
     }
-    SetUpHeaderLook();
-    SetUpMessageLook();
-    LayOutFilterBars();
-    InitSubMenu();
-}
-
-void TMainForm::SetUpTabLook(TabPage& page) {
-    ClickableLabel* label = page.Label();
-    label->setAlignment(Qt::AlignCenter);
-    label->setCursor(Qt::PointingHandCursor);
-    look::SetPixelFont(label, 17);
-    look::SetBackground(page.Panel(), look::kPaleBlue);
-    for (ClickableLabel* link : page.FilterLinks()) {
-        look::SetPixelFont(link, 13);
-        link->setCursor(Qt::PointingHandCursor);
-    }
-    static const char* const kinds[] = {"Todo", "Task", "Bug", "Story"};
-    auto* separator =
-        page.Panel()->findChild<QFrame*>(QString("ShapeSeparator") + kinds[page.Tab()]);
-    if (separator) look::SetBackground(separator, QColor(0xC0, 0xC0, 0xC0));
-
-    QTableWidget* grid = page.Grid();
-    look::ConfigureGrid(grid, {50, 240, 60}, 38, 13);
-    grid->setMouseTracking(page.Tab() != plenko::btTodo);
-    if (page.Tab() == plenko::btTodo) {
-        // The todo grid does not highlight its selected row.
-        QPalette palette = grid->palette();
-        palette.setColor(QPalette::Highlight, Qt::white);
-        palette.setColor(QPalette::HighlightedText, Qt::black);
-        grid->setPalette(palette);
-    }
-
-    mainform::PagerBar& pager = page.Pager();
-    look::SetPixelFont(pager.Panel(), 13);
-    look::SetPixelFont(pager.Info(), 13);
-    pager.Info()->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
-    look::SetTextColour(pager.Info(), look::kPagerGrey);
-    for (ClickableLabel* link : pager.Links()) {
-        look::SetPixelFont(link, 13);
-        link->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
-        look::SetTextColour(link, look::kHoverBlue);
-        link->setCursor(Qt::PointingHandCursor);
-    }
-}
-
-void TMainForm::SetUpHeaderLook() {
-    look::SetBackground(ui->PanelMenu, look::kHeaderBlue);
-    ui->LabelMenuIcon->setCursor(Qt::PointingHandCursor);
-    look::SetBackground(ui->LabelMenuIcon, look::kHeaderBlue);
+    // The menu icon's bars take no mouse input, so a click anywhere on the icon reaches it.
     for (QFrame* bar : {ui->ShapeMenuIcon1, ui->ShapeMenuIcon2, ui->ShapeMenuIcon3}) {
         bar->setAttribute(Qt::WA_TransparentForMouseEvents);
-        bar->setFrameShape(QFrame::NoFrame);
-        look::SetBackground(bar, look::kMenuBars);
     }
-    look::SetBackground(ui->LabelLoadingProgressbar, look::kHoverBlue);
+    menus_.ShowMenuIconHovered(false);
     ui->LabelLoadingProgressbar->raise();
-}
-
-void TMainForm::SetUpMessageLook() {
-    ui->PanelMessage->hide();
-    ui->PanelMessage->raise();
-    ui->MemoMessager->setFrameShape(QFrame::NoFrame);
-    ui->MemoMessager->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ui->MemoMessager->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    look::SetPixelFont(ui->MemoMessager, 13);
-    for (ClickableLabel* link : {ui->LabelMessageClose, ui->LabelMenu18, ui->LabelMenu19}) {
-        link->setCursor(Qt::PointingHandCursor);
-        look::SetPixelFont(link, 13);
-    }
-    look::SetPixelFont(ui->LabelMenu17, 13);
-    look::SetTextColour(ui->LabelMessageClose, look::kCellGrey);
-    look::SetTextColour(ui->LabelMenu17, look::kCellGrey);
-    look::SetTextColour(ui->LabelMenu18, look::kHeaderBlue);
-    look::SetTextColour(ui->LabelMenu19, look::kHeaderBlue);
+    message_.Hide();
+    message_.KeepOnTop();
+    LayOutFilterBars();
+    InitSubMenu();
 }
 
 void TMainForm::ConnectHandlers() {

@@ -80,8 +80,6 @@ public:
     const std::string& SelectedObjectId() const { return selectedObjectId_; }
     QTableWidget* Grid(plenko::BrowseType tab) const { return pages_[tab].Grid(); }
     mainform::Announcer& Announcements() { return announcer_; }
-    // For the features that add their items to the tray and menus.
-    mainform::TrayMenus& Menus() { return menus_; }
 
     // Without a tray the program must stay reachable; tests pretend either way.
     static void SetSystemTrayAvailableForTesting(std::optional<bool> available) {
@@ -139,9 +137,6 @@ private:
     void FormWindowStateChange();
     void FormClose();
     void SetUpLook();
-    void SetUpTabLook(mainform::TabPage& page);
-    void SetUpHeaderLook();
-    void SetUpMessageLook();
     void ConnectHandlers();
     void ConnectTabs();
     void ConnectMenus();
