@@ -28,6 +28,7 @@
 #include "support/Certificates.h"
 #include "support/CleanState.h"
 #include "support/LoopbackServer.h"
+#include "support/Spawn.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -254,9 +255,7 @@ public:
             "-cert",   pair.certFile, "-key",    pair.keyFile,
             "-www"};
         args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
+        const std::vector<char*> argv = testsupport::PointersTo(args);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

@@ -10,23 +10,9 @@
 #include <thread>
 
 #include "api/RequestUrls.h"
-
-extern char** environ;
+#include "support/Spawn.h"
 
 namespace apptest {
-namespace {
-
-std::string NameOf(const std::string& entry) {
-    return entry.substr(0, entry.find('='));
-}
-
-void Apply(std::vector<std::string>& env, const std::string& change) {
-    const std::string name = NameOf(change);
-    std::erase_if(env, [&](const std::string& e) { return NameOf(e) == name; });
-    if (change.find('=') != std::string::npos) env.push_back(change);
-}
-
-}  // namespace
 
 Sandbox::Sandbox() {
     for (const char* folder : {"work", "home", "config", "data", "runtime"})
@@ -36,21 +22,17 @@ Sandbox::Sandbox() {
 }
 
 std::vector<std::string> Sandbox::Environment() const {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    for (const std::string& change : std::vector<std::string>{
-             "QT_QPA_PLATFORM=offscreen",
-             "HOME=" + (Root() / "home").string(),
-             "XDG_CONFIG_HOME=" + ConfigHome().string(),
-             "XDG_DATA_HOME=" + (Root() / "data").string(),
-             "XDG_RUNTIME_DIR=" + Runtime().string(),
-             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (Root() / "no-bus").string(),
-             "DISPLAY",
-             "WAYLAND_DISPLAY",
-             "PLENKO_LOG",
-         })
-        Apply(env, change);
-    return env;
+    return testsupport::ChangedEnvironment({
+        "QT_QPA_PLATFORM=offscreen",
+        "HOME=" + (Root() / "home").string(),
+        "XDG_CONFIG_HOME=" + ConfigHome().string(),
+        "XDG_DATA_HOME=" + (Root() / "data").string(),
+        "XDG_RUNTIME_DIR=" + Runtime().string(),
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (Root() / "no-bus").string(),
+        "DISPLAY",
+        "WAYLAND_DISPLAY",
+        "PLENKO_LOG",
+    });
 }
 
 std::vector<std::filesystem::path> Sandbox::Sockets() const {
@@ -69,17 +51,12 @@ AppProcess::AppProcess(const Sandbox& sandbox, const Start& start) {
     outPath_ = stem + ".out";
     errPath_ = stem + ".err";
 
-    std::vector<std::string> env = sandbox.Environment();
-    for (const std::string& change : start.env) Apply(env, change);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> env =
+        testsupport::ChangedEnvironment(start.env, sandbox.Environment());
 
-    std::string program = PLENKO_NOTIFIER_PATH;
-    std::vector<std::string> args = start.args;
-    std::vector<char*> argv{program.data()};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const std::string program = PLENKO_NOTIFIER_PATH;
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), start.args.begin(), start.args.end());
 
     const std::string cwd = (start.cwd.empty() ? sandbox.Work() : start.cwd).string();
     posix_spawn_file_actions_t actions;
@@ -91,18 +68,10 @@ AppProcess::AppProcess(const Sandbox& sandbox, const Start& start) {
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     // The test runner may block or ignore signals; the program gets the defaults a shell gives.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, s);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const testsupport::ShellSignals signals;
     const int failed =
-        posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
+        posix_spawn(&pid_, program.c_str(), &actions, signals.Get(),
+                    testsupport::PointersTo(args).data(), testsupport::PointersTo(env).data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
         pid_ = -1;

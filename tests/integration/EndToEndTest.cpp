@@ -1,77 +1,25 @@
 // Starts the real program with a remembered sign-in and automatic sign-in, against the
 // stand-in, and watches what reaches the server and the settings file.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <algorithm>
 #include <chrono>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Program.h"
 #include "api/ApiState.h"
 #include "api/RequestUrls.h"
 #include "support/Standin.h"
 #include "support/TempDir.h"
 
-extern char** environ;
-
 namespace {
 
+using integrationtest::Contains;
+using integrationtest::Program;
+using integrationtest::WaitFor;
 using testsupport::Standin;
 using testsupport::TempDir;
-
-// The program as a child process on the offscreen platform, its settings key in `home`.
-class Program {
-public:
-    explicit Program(const std::string& home) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("XDG_DATA_HOME=", 0) == 0)
-                continue;
-            env.push_back(entry);
-        }
-        env.push_back("QT_QPA_PLATFORM=offscreen");
-        env.push_back("XDG_DATA_HOME=" + home);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string path = PLENKO_NOTIFIER_PATH;
-        char* argv[] = {path.data(), nullptr};
-        if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
-    }
-    ~Program() { Stop(); }
-
-    bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-    void Stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return condition();
-}
-
-bool Contains(const std::vector<std::string>& log, const std::string& part) {
-    return std::any_of(log.begin(), log.end(), [&](const std::string& line) {
-        return line.find(part) != std::string::npos;
-    });
-}
 
 TEST(EndToEndTest, RememberedSignInLoadsEveryTabAndStoresTheDigestProtected) {
     TempDir dir;

@@ -3,105 +3,27 @@
 // saved, not die where it stands.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "Program.h"
 #include "api/ApiState.h"
 #include "api/RequestUrls.h"
 #include "support/Standin.h"
 #include "support/TempDir.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using integrationtest::Clock;
+using integrationtest::Contains;
+using integrationtest::Program;
+using integrationtest::WaitFor;
 using testsupport::Standin;
 using testsupport::TempDir;
-
-// The program on the offscreen platform, in the current folder (the test's own), with the
-// dispositions of the three signals at their defaults whatever the test runner inherited.
-class Program {
-public:
-    explicit Program(const std::string& home) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("XDG_DATA_HOME=", 0) == 0)
-                continue;
-            env.push_back(entry);
-        }
-        env.push_back("QT_QPA_PLATFORM=offscreen");
-        env.push_back("XDG_DATA_HOME=" + home);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t signals;
-        sigemptyset(&signals);
-        for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, s);
-        posix_spawnattr_setsigdefault(&attributes, &signals);
-        sigemptyset(&signals);
-        posix_spawnattr_setsigmask(&attributes, &signals);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        std::string path = PLENKO_NOTIFIER_PATH;
-        char* argv[] = {path.data(), nullptr};
-        if (posix_spawn(&pid_, path.c_str(), nullptr, &attributes, argv, envp.data()) != 0)
-            pid_ = -1;
-        posix_spawnattr_destroy(&attributes);
-    }
-    ~Program() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-
-    bool Started() const { return pid_ > 0; }
-    void Send(int signalNumber) const { kill(pid_, signalNumber); }
-
-    // The wait status once the program has ended within `limit`, else nothing.
-    std::optional<int> WaitForEnd(std::chrono::seconds limit) {
-        const auto end = Clock::now() + limit;
-        while (Clock::now() < end) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return status;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return std::nullopt;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return condition();
-}
-
-bool Contains(const std::vector<std::string>& log, const std::string& part) {
-    return std::any_of(log.begin(), log.end(), [&](const std::string& line) {
-        return line.find(part) != std::string::npos;
-    });
-}
 
 struct SignalCase {
     const char* name;

@@ -16,13 +16,12 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/Spawn.h"
 
 namespace keyringtest {
 namespace {
@@ -32,29 +31,18 @@ bool SecretServiceOwned() {
         QStringLiteral("org.freedesktop.secrets"));
 }
 
-// This process's environment with some names replaced.
-std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string>& replaced) {
-    std::vector<std::string> out;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        if (replaced.count(text.substr(0, text.find('='))) == 0) out.push_back(text);
-    }
-    for (const auto& [name, value] : replaced) out.push_back(name + "=" + value);
-    return out;
-}
-
 }  // namespace
 
 GnomeKeyring::GnomeKeyring() {
     namespace fs = std::filesystem;
     const fs::path home = home_.Path();
-    std::map<std::string, std::string> folders = {{"HOME", home.string()}};
+    std::vector<std::string> folders = {"HOME=" + home.string()};
     for (const auto& [name, folder] : {std::pair{"XDG_DATA_HOME", "data"},
                                        {"XDG_CONFIG_HOME", "config"},
                                        {"XDG_CACHE_HOME", "cache"},
                                        {"XDG_RUNTIME_DIR", "runtime"}}) {
         fs::create_directory(home / folder);
-        folders[name] = (home / folder).string();
+        folders.push_back(std::string(name) + "=" + (home / folder).string());
     }
     fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
 
@@ -70,12 +58,9 @@ GnomeKeyring::GnomeKeyring() {
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     std::vector<std::string> args = {"gnome-keyring-daemon", "--foreground", "--unlock",
                                      "--components=secrets"};
-    std::vector<std::string> environment = EnvironmentWith(folders);
-    std::vector<char*> argv, envp;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> environment = testsupport::ChangedEnvironment(folders);
+    const std::vector<char*> argv = testsupport::PointersTo(args);
+    const std::vector<char*> envp = testsupport::PointersTo(environment);
     const int error = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);

@@ -1,5 +1,7 @@
 #include "Certificates.h"
 
+#include "Spawn.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -36,9 +38,7 @@ CertPair MakeSelfSignedCertificate(const std::string& folder) {
                                      pair.keyFile,
                                      "-out",
                                      pair.certFile};
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = PointersTo(args);
 
     // openssl's chatter stays out of the test output; its exit status says enough.
     posix_spawn_file_actions_t actions;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Spawn.h"
 #include "TempDir.h"
 
 extern char** environ;
@@ -43,9 +44,7 @@ std::string BusConfiguration(const std::string& folder, const std::string& servi
 int RunOnPrivateBus(const std::string& config, const std::vector<std::string>& args) {
     std::vector<std::string> command = {"dbus-run-session", "--config-file=" + config, "--"};
     command.insert(command.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : command) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = PointersTo(command);
     pid_t pid = -1;
     const int error = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
     if (error != 0) {

@@ -20,6 +20,8 @@
 #include <httplib.h>
 #pragma GCC diagnostic pop
 
+#include "Spawn.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -70,10 +72,8 @@ void StopProcess(pid_t pid) {
 
 // posix_spawn runs no code of ours in the child, so it is safe from a multi-threaded test
 // process (and under ThreadSanitizer), unlike work between fork and exec.
-pid_t Spawn(const std::vector<std::string>& args, int stdoutFd) {
-    std::vector<char*> argv;
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
+pid_t Spawn(std::vector<std::string> args, int stdoutFd) {
+    const std::vector<char*> argv = PointersTo(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);

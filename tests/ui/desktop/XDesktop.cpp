@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "XProbe.h"
-
-extern char** environ;
+#include "support/Spawn.h"
 
 namespace desktoptest {
 namespace {
@@ -29,22 +28,12 @@ constexpr auto kStartTimeout = std::chrono::seconds(60);
 
 // Starts a program with its output in a log file. It gets SIGKILL if this process dies, so
 // a crashed test leaves no X server behind. keepFd stays open in the child.
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnv,
             const std::string& log, int keepFd = -1) {
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry; ++entry) env.emplace_back(*entry);
-    for (const std::string& add : extraEnv) {
-        const std::string key = add.substr(0, add.find('=') + 1);
-        std::erase_if(env, [&](const std::string& e) { return e.rfind(key, 0) == 0; });
-        env.push_back(add);
-    }
     // Everything the child needs is built before fork: after it, only async-signal-safe calls.
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> env = testsupport::ChangedEnvironment(extraEnv);
+    const std::vector<char*> argv = testsupport::PointersTo(args);
+    const std::vector<char*> envp = testsupport::PointersTo(env);
     const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0) throw std::runtime_error("cannot write " + log);
     const pid_t parent = getpid();

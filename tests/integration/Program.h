@@ -1,0 +1,81 @@
+// The real program as a child process on the offscreen platform, started in the current folder
+// (the test's own) with its key file under `home` and the signal dispositions a shell gives;
+// and the waits the tests watch it with.
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/Spawn.h"
+
+namespace integrationtest {
+
+using Clock = std::chrono::steady_clock;
+
+class Program {
+public:
+    explicit Program(const std::string& home) {
+        std::vector<std::string> env =
+            testsupport::ChangedEnvironment({"QT_QPA_PLATFORM=offscreen", "XDG_DATA_HOME=" + home});
+        std::vector<std::string> args = {PLENKO_NOTIFIER_PATH};
+        const testsupport::ShellSignals signals;
+        if (posix_spawn(&pid_, args[0].c_str(), nullptr, signals.Get(),
+                        testsupport::PointersTo(args).data(),
+                        testsupport::PointersTo(env).data()) != 0)
+            pid_ = -1;
+    }
+    ~Program() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    void Send(int signalNumber) const { kill(pid_, signalNumber); }
+
+    // The wait status once the program has ended within `limit`, else nothing.
+    std::optional<int> WaitForEnd(std::chrono::seconds limit) {
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::nullopt;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+inline bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+}
+
+inline bool Contains(const std::vector<std::string>& log, const std::string& part) {
+    return std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+        return line.find(part) != std::string::npos;
+    });
+}
+
+}  // namespace integrationtest
