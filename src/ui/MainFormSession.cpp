@@ -6,16 +6,15 @@
 #include "AboutUnit.h"
 #include "CloseConfirmFormUnit.h"
 #include "HandlerGuard.h"
+#include "LanguageItems.h"
 #include "MainFormUnit.h"
 #include "ModalHook.h"
 #include "PopWindowUnit.h"
-#include "QtText.h"
 #include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
 #include "platform/Browser.h"
 
 using plenko::ui::Guard;
-using plenko::ui::ToStd;
 
 void TMainForm::TrayIconMainDblClick() {
     MenuItemOpenClick();
@@ -70,7 +69,7 @@ void TMainForm::OnShowAbout() {
 
 void TMainForm::MenuItemLangClick(QAction* item) {
     Guard("MenuItemLangClick", [&] {
-        if (item) ApplyLanguage(ToStd(item->property("hint").toString()));
+        if (item) ApplyLanguage(languageitems::CodeOf(item));
     });
 }
 

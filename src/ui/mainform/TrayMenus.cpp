@@ -1,11 +1,11 @@
 #include "mainform/TrayMenus.h"
 
-#include <QActionGroup>
 #include <QFile>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
 #include "ClickableLabel.h"
+#include "LanguageItems.h"
 #include "Look.h"
 #include "QtText.h"
 #include "strings/StringsUnit.h"
@@ -89,12 +89,8 @@ void TrayMenus::BuildNavigationMenu() {
     QMenu* language = navigationMenu_->addMenu(MenuIcon("language"), "Language");
     language->setObjectName("MenuItem4Menu");
     language->menuAction()->setObjectName("MenuItem4");
-    auto* group = new QActionGroup(language);
-    group->setExclusive(true);
-    for (QAction* item : {ui_.MenuItem5, ui_.MenuItem6, ui_.MenuItem7}) {
-        group->addAction(item);
-        language->addAction(item);
-    }
+    languageitems::Group(language, {ui_.MenuItem5, ui_.MenuItem6, ui_.MenuItem7});
+    language->addActions({ui_.MenuItem5, ui_.MenuItem6, ui_.MenuItem7});
     navigationMenu_->addAction(ui_.MenuItemAbout);
     navigationMenu_->addSeparator()->setObjectName("MenuItem1");
     navigationMenu_->addAction(ui_.MenuItemLogout1);
@@ -138,13 +134,7 @@ void TrayMenus::RetitleTray() {
 }
 
 void TrayMenus::CheckLanguage(const std::string& code) {
-    if (code == "zh_tw") {
-        ui_.MenuItem6->setChecked(true);
-    } else if (code == "zh_cn") {
-        ui_.MenuItem5->setChecked(true);
-    } else if (code == "en") {
-        ui_.MenuItem7->setChecked(true);
-    }
+    languageitems::Check({ui_.MenuItem5, ui_.MenuItem6, ui_.MenuItem7}, code);
 }
 
 void TrayMenus::PopUpNavigation(const QPoint& globalPos) {
