@@ -18,6 +18,7 @@
 #include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
 #include "api/WebAddresses.h"
+#include "i18n/FirstLanguage.h"
 #include "login/LoginLayout.h"
 #include "platform/Browser.h"
 #include "strings/StringsUnit.h"
@@ -163,7 +164,12 @@ void TLoginForm::EditPasswordChange() {
 }
 
 void TLoginForm::TryAutoLogin() {
-    if (!plenko::LoadUserConfig()) return;
+    if (!plenko::LoadUserConfig()) {
+        // A first start speaks the desktop's language; the built-in texts are Simplified Chinese.
+        const std::string first = i18n::FirstLanguage(i18n::DesktopLanguages());
+        if (first != "zh_cn") ApplyLanguage(first);
+        return;
+    }
     Field(ui->EditPassword).Put(ToQ(plenko::User.PassMd5));
     Field(ui->EditAddress).Put(ToQ(plenko::User.Url));
     Field(ui->EditUsername).Put(ToQ(plenko::User.Account));
