@@ -293,20 +293,19 @@ private:
 // Key pairs made at run time with the openssl tool, one per subject alternative name.
 class HttpsTest : public ::testing::Test {
 protected:
+    // The certificate's file, or "" when openssl could not make it.
     static std::string MakeCertificate(const testsupport::TempDir& dir, const std::string& name,
                                        const std::string& altNames) {
-        const std::string cert = dir.File(name + ".pem");
-        const std::string key = dir.File(name + "-key.pem");
-        const std::string command =
-            "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost -addext "
-            "subjectAltName=" +
-            altNames + " -keyout '" + key + "' -out '" + cert + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) return std::string();
-        return cert;
+        try {
+            return testsupport::MakeSelfSignedCertificate(dir.Path().string(), name, altNames)
+                .certFile;
+        } catch (const std::runtime_error&) {
+            return std::string();
+        }
     }
     // A server with the canned replies over HTTPS, with the key pair MakeCertificate wrote.
     static LoopbackServer TlsServer(const std::string& cert) {
-        return LoopbackServer(&Answer, cert, cert.substr(0, cert.size() - 4) + "-key.pem");
+        return LoopbackServer(&Answer, cert, testsupport::KeyFileOf(cert));
     }
     testsupport::CleanState clean;
     testsupport::TempDir dir{false};

@@ -17,9 +17,14 @@ extern char** environ;
 
 namespace testsupport {
 
-CertPair MakeSelfSignedCertificate(const std::string& folder) {
-    CertPair pair{(std::filesystem::path(folder) / "cert.pem").string(),
-                  (std::filesystem::path(folder) / "key.pem").string()};
+std::string KeyFileOf(const std::string& certFile) {
+    return certFile.substr(0, certFile.size() - std::string(".pem").size()) + "-key.pem";
+}
+
+CertPair MakeSelfSignedCertificate(const std::string& folder, const std::string& name,
+                                   const std::string& altNames) {
+    const std::string certFile = (std::filesystem::path(folder) / (name + ".pem")).string();
+    CertPair pair{certFile, KeyFileOf(certFile)};
     std::vector<std::string> args = {"openssl",
                                      "req",
                                      "-x509",
@@ -33,7 +38,7 @@ CertPair MakeSelfSignedCertificate(const std::string& folder) {
                                      "-subj",
                                      "/CN=localhost",
                                      "-addext",
-                                     "subjectAltName=IP:127.0.0.1,DNS:localhost",
+                                     "subjectAltName=" + altNames,
                                      "-keyout",
                                      pair.keyFile,
                                      "-out",

@@ -9,8 +9,13 @@ struct CertPair {
     std::string certFile, keyFile;
 };
 
-// Writes cert.pem and key.pem into `folder`: CN localhost, SAN IP:127.0.0.1 and DNS:localhost,
-// valid for two days. The certificate can serve as its own CA for a test trust store.
-CertPair MakeSelfSignedCertificate(const std::string& folder);
+// Writes NAME.pem and NAME-key.pem into `folder`: CN localhost, the subject alternative names
+// given, valid for two days. The certificate can serve as its own CA for a test trust store.
+// Throws std::runtime_error when openssl cannot make it.
+CertPair MakeSelfSignedCertificate(const std::string& folder, const std::string& name = "cert",
+                                   const std::string& altNames = "IP:127.0.0.1,DNS:localhost");
+
+// The key file MakeSelfSignedCertificate wrote beside `certFile`.
+std::string KeyFileOf(const std::string& certFile);
 
 }  // namespace testsupport
