@@ -10,11 +10,15 @@
 #include "MainFormUnit.h"
 #include "ModalHook.h"
 #include "PopWindowUnit.h"
+#include "QtText.h"
 #include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
 #include "platform/Browser.h"
+#include "strings/StringsUnit.h"
 
 using plenko::ui::Guard;
+using plenko::ui::ToQ;
+using StringsUnit::TextId;
 
 void TMainForm::TrayIconMainDblClick() {
     MenuItemOpenClick();
@@ -71,6 +75,12 @@ void TMainForm::MenuItemLangClick(QAction* item) {
     Guard("MenuItemLangClick", [&] {
         if (item) ApplyLanguage(languageitems::CodeOf(item));
     });
+}
+
+// The title names the program and its version in the current language.
+void TMainForm::RebuildTitle() {
+    setWindowTitle(
+        ToQ(StringsUnit::Text(TextId::rsappname) + " " + plenko::FormatVersion("%d.%d")));
 }
 
 void TMainForm::LanguageChanged(const std::string& code) {

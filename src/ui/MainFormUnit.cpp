@@ -1,41 +1,24 @@
 #include "MainFormUnit.h"
 
 #include <QCloseEvent>
-#include <QCursor>
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTimer>
 
-#include "AboutUnit.h"
 #include "ClickableLabel.h"
-#include "CloseConfirmFormUnit.h"
-#include "GridRows.h"
 #include "HandlerGuard.h"
 #include "Look.h"
-#include "ModalHook.h"
 #include "NotifyingTimer.h"
 #include "PopWindowUnit.h"
-#include "QtText.h"
 #include "Resources.h"
-#include "Timing.h"
-#include "X11WindowState.h"
-#include "api/PlenkoAPIUnit.h"
-#include "api/WebAddresses.h"
-#include "platform/Browser.h"
-#include "platform/Clock.h"
-#include "strings/StringsUnit.h"
 #include "ui_MainFormUnit.h"
 
 using mainform::TabPage;
 using plenko::BrowseType;
 using plenko::ui::Guard;
-using plenko::ui::ToQ;
-using plenko::ui::ToStd;
-using StringsUnit::TextId;
 
 namespace {
 
@@ -101,11 +84,6 @@ void TMainForm::SetCloseConfirmForm(TCloseConfirmForm* closeConfirm) {
 void TMainForm::FormCreate() {
     notReady_ = true;
     RebuildTitle();
-}
-
-void TMainForm::RebuildTitle() {
-    setWindowTitle(
-        ToQ(StringsUnit::Text(TextId::rsappname) + " " + plenko::FormatVersion("%d.%d")));
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
