@@ -11,6 +11,7 @@
 #include "Look.h"
 #include "MainFormUnit.h"
 #include "NotifyingTimer.h"
+#include "QtText.h"
 #include "Resources.h"
 #include "ScreenInfo.h"
 #include "Timing.h"
@@ -21,6 +22,7 @@
 #include "ui_PopWindowUnit.h"
 
 using plenko::ui::Guard;
+using plenko::ui::ToQ;
 using StringsUnit::TextId;
 
 namespace {
@@ -133,15 +135,14 @@ void TPopWindow::ShowDataList() {
             if (n == kMaxRows) break;
             ++n;
             grid->setRowCount(n);
-            auto* id = new QTableWidgetItem(QString::fromStdString("#" + item.Id));
+            auto* id = new QTableWidgetItem(ToQ("#" + item.Id));
             id->setForeground(look::kCellGrey);
             id->setTextAlignment(Qt::AlignCenter);
             grid->setItem(n - 1, 0, id);
-            grid->setItem(n - 1, 1, new QTableWidgetItem(QString::fromStdString(item.Title)));
+            grid->setItem(n - 1, 1, new QTableWidgetItem(ToQ(item.Title)));
         }
     }
-    const QString caption =
-        QString::fromStdString(StringsUnit::Format(TextId::rspopwindowtitle, listName.c_str(), n));
+    const QString caption = ToQ(StringsUnit::Format(TextId::rspopwindowtitle, listName.c_str(), n));
     setWindowTitle(caption);
     ui->Label1->setText(caption);
     ui->Label1->adjustSize();
