@@ -1,5 +1,5 @@
 // The yardstick for the program's memory: a bare Qt window with one label that has also set
-// libcurl up with OpenSSL and made one HTTPS request. Prints "rss_kb N".
+// libcurl up with OpenSSL and made one HTTPS request. Prints "rss_kb N" and "pss_kb N".
 #include <curl/curl.h>
 
 #include <QApplication>
@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(1000, &app, &QApplication::quit);  // let the window settle
     app.exec();
     std::printf("rss_kb %lld\n", figures::ResidentKb());
+    std::printf("pss_kb %lld\n", figures::ProportionalKb());
     curl_global_cleanup();
     return 0;
 }

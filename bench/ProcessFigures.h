@@ -1,13 +1,17 @@
-// Figures of this process read from /proc: resident memory and context switches of all threads.
+// Figures of this process read from the kernel: resident and proportional memory, and the
+// voluntary context switches (wake-ups: each is a sleep the thread came back from) of the
+// whole process and of single threads.
 #pragma once
 
 #include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace figures {
 
@@ -28,27 +32,52 @@ inline long long ResidentKb() {
     return StatusValue("/proc/self/status", "VmRSS");
 }
 
-// Voluntary and involuntary switches of the whole process, threads that have ended included.
-inline long long ProcessContextSwitches() {
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
-    return usage.ru_nvcsw + usage.ru_nivcsw;
+// Proportional set size: each shared page counted as its share among the processes mapping it,
+// so a library that other programs also have loaded weighs less than in the RSS.
+inline long long ProportionalKb() {
+    return StatusValue("/proc/self/smaps_rollup", "Pss");
 }
 
-// Voluntary and involuntary switches summed over the threads alive now. Threads that end in
-// between take their counts with them, so a difference of two readings can come out too low.
-inline long long ContextSwitches() {
-    long long total = 0;
+// Voluntary switches of the whole process, threads that have ended included.
+inline long long ProcessWakeUps() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
+    return usage.ru_nvcsw;
+}
+
+inline long long ProcessInvoluntarySwitches() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
+    return usage.ru_nivcsw;
+}
+
+// The thread that called main(): its id is the process id.
+inline long long ThreadWakeUps(long long tid = getpid()) {
+    return StatusValue("/proc/self/task/" + std::to_string(tid) + "/status",
+                       "voluntary_ctxt_switches");
+}
+
+struct ThreadFigure {
+    long long tid;
+    std::string name;
+    long long wakeUps;
+};
+
+// The threads alive now, with their names and voluntary switches so far.
+inline std::vector<ThreadFigure> LiveThreads() {
+    std::vector<ThreadFigure> threads;
     DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return -1;
+    if (!tasks) return threads;
     while (dirent* entry = readdir(tasks)) {
         if (entry->d_name[0] == '.') continue;
-        const std::string status = std::string("/proc/self/task/") + entry->d_name + "/status";
-        total += StatusValue(status, "voluntary_ctxt_switches") +
-                 StatusValue(status, "nonvoluntary_ctxt_switches");
+        const std::string folder = std::string("/proc/self/task/") + entry->d_name;
+        std::string name;
+        std::getline(std::ifstream(folder + "/comm"), name);
+        threads.push_back({std::stoll(entry->d_name), name,
+                           StatusValue(folder + "/status", "voluntary_ctxt_switches")});
     }
     closedir(tasks);
-    return total;
+    return threads;
 }
 
 }  // namespace figures

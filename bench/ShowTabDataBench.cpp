@@ -1,9 +1,12 @@
-// Time to turn a list result into grid rows, for lists of 20, 200 and 2,000 items. The result
-// is reused, so after the first run every item is known: the steady state of a sync.
+// Time to turn a list result into grid rows, for lists of 20 to 20,000 items, with the window
+// shown and the grid in view. Each iteration gets a fresh result with the same items, as a sync
+// that finds nothing new does: after the first run every item is known. The grid paints
+// between iterations, outside the timing.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTableWidget>
+#include <QTimer>
 #include <memory>
 
 #include "MainFormUnit.h"
@@ -11,47 +14,85 @@
 
 namespace {
 
-std::unique_ptr<plenko::TDataResult> MakeTasks(int count) {
-    auto result = std::make_unique<plenko::TDataResult>();
-    result->Success = true;
-    result->Type = plenko::btTask;
-    result->IsFirstPage = true;
-    result->Data = std::make_unique<plenko::TListData>();
-    result->Data->HasList = true;
+plenko::TDataResult MakeTasks(int count) {
+    plenko::TDataResult result;
+    result.Success = true;
+    result.Type = plenko::btTask;
+    result.IsFirstPage = true;
+    result.Data = std::make_unique<plenko::TListData>();
+    result.Data->HasList = true;
     for (int i = 0; i < count; ++i) {
         plenko::TListRow row;
         row.Id = std::to_string(10000 + i);
         row.Title = "任务 " + std::to_string(i) + " 的标题，长一些以便省略";
         row.Status = i % 2 ? "doing" : "wait";
-        result->Data->Rows.push_back(row);
+        result.Data->Rows.push_back(row);
     }
-    result->Pager.Status = "ok";
-    result->Pager.PageID = 1;
-    result->Pager.PageTotal = 1;
-    result->Pager.RecPerPage = count;
-    result->Pager.RecTotal = count;
+    result.Pager.Status = "ok";
+    result.Pager.PageID = 1;
+    result.Pager.PageTotal = 1;
+    result.Pager.RecPerPage = count;
+    result.Pager.RecTotal = count;
     return result;
+}
+
+std::unique_ptr<plenko::TDataResult> Copy(const plenko::TDataResult& from) {
+    auto result = std::make_unique<plenko::TDataResult>();
+    result->Success = from.Success;
+    result->Type = from.Type;
+    result->IsFirstPage = from.IsFirstPage;
+    result->Pager = from.Pager;
+    result->Data = std::make_unique<plenko::TListData>(*from.Data);
+    return result;
+}
+
+// The window as a user has it: shown, with the task tab in view, and no loads of its own (it
+// has no server to load from).
+void ShowWindow(TMainForm& form) {
+    form.show();
+    QApplication::processEvents();
+    form.findChild<QTimer*>("TimerAutoSync")->stop();
+    while (form.IsLoading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    form.ChangeTab(plenko::btTask, nullptr);
+    form.HideMessage();
+    QApplication::processEvents();
 }
 
 void BM_ShowTabData(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     TMainForm form;
-    auto result = MakeTasks(count);
-    form.ShowTabData(result.get(), plenko::btTask);  // seeds the known ids
+    ShowWindow(form);
+    const plenko::TDataResult items = MakeTasks(count);
+    form.ShowTabData(Copy(items).get(), plenko::btTask);  // seeds the known ids
     for (auto _ : state) {
+        state.PauseTiming();
+        auto result = Copy(items);
+        QApplication::processEvents();
+        state.ResumeTiming();
         form.ShowTabData(result.get(), plenko::btTask);
-        benchmark::DoNotOptimize(form.Grid(plenko::btTask)->rowCount());
+        state.PauseTiming();
+        result.reset();
+        state.ResumeTiming();
     }
-    if (form.Grid(plenko::btTask)->rowCount() != count) state.SkipWithError("wrong row count");
+    QApplication::processEvents();
+    if (form.Grid(plenko::btTask)->model()->rowCount() != count) {
+        state.SkipWithError("wrong row count");
+    }
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-BENCHMARK(BM_ShowTabData)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowTabData)
+    ->Arg(20)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless the caller names a platform (xcb under Xvfb, say).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     plenko::InitPlenkoAPI();

@@ -1,12 +1,15 @@
-# Shared by memory.sh and wakeups.sh: builds the probes, makes a throw-away certificate and
-# starts the stand-in over HTTPS. Sourced; sets ROOT, BUILD, WORK, URL, CA.
+# Shared by the probe scripts: builds the probes, makes a throw-away certificate and starts the
+# stand-in over HTTPS. Sourced; sets ROOT, BUILD, WORK, URL, CA and defines on_desktop.
+# BUILD names the build folder (default build-bench, Release); JOBS the build's parallel jobs.
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD:-$ROOT/build-bench}
+SCRIPTS=$ROOT/bench/scripts
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" -j8 --target plenko-standin plenko_probe_main_window plenko_probe_bare_qt >/dev/null
+cmake --build "$BUILD" -j"${JOBS:-6}" --target plenko-standin plenko_probe_main_window \
+    plenko_probe_bare_qt >/dev/null
 
 WORK=$(mktemp -d)
 STANDIN_PID=
@@ -31,3 +34,14 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$URL" ] || { echo "stand-in did not start" >&2; cat "$WORK/standin.out" >&2; exit 1; }
+
+# on_desktop COMMAND...: runs COMMAND on a private X server (Xvfb, 1280x800) with icewm as its
+# window manager (task bar and XEmbed tray) and on a private session bus.
+on_desktop() {
+    "$SCRIPTS/desktop.sh" "$@"
+}
+
+# The middle of three numbers.
+median3() {
+    printf '%s\n' "$@" | sort -n | sed -n 2p
+}

@@ -1,17 +1,50 @@
 #!/bin/sh
-# Resident memory of the program's windows signed in with all four lists loaded (the login
-# window shown first and hidden at the sign-in, as at a real start), beside a bare Qt window
-# with one label that has set up libcurl with OpenSSL (one HTTPS request). Target: a ratio of
-# at most 1.3. The yardstick is measured twice: with a Latin label, and with a label in the
-# program's default language, Simplified Chinese, whose CJK font any window of that interface
-# has to load (about 3 MB).
+# Resident (RSS) and proportional (PSS) memory of the program's windows signed in with all four
+# lists loaded (the login window shown first and hidden at the sign-in, as at a real start),
+# beside the yardstick: a bare Qt window with one label that has set up libcurl with OpenSSL
+# (one HTTPS request). The yardstick's label is first in the program's default language,
+# Simplified Chinese, whose CJK font any window of that interface loads; then a Latin one.
+# Each figure is the median of RUNS (3) runs; offscreen first, then on a private X desktop
+# (Xvfb with icewm). Target: RSS at most 1.15 times the Chinese-label yardstick, offscreen.
 . "$(dirname "$0")/common.sh"
 cd "$WORK"
-program=$("$BUILD/bench/plenko_probe_main_window" "$URL" "$CA" memory | sed -n 's/^rss_kb //p')
-latin=$("$BUILD/bench/plenko_probe_bare_qt" "$URL/index.php?mode=getconfig" "$CA" | sed -n 's/^rss_kb //p')
-chinese=$("$BUILD/bench/plenko_probe_bare_qt" "$URL/index.php?mode=getconfig" "$CA" "Plenko桌面提醒工具" | sed -n 's/^rss_kb //p')
-echo "program (signed in, four lists): $program kB"
-echo "bare Qt window + libcurl/OpenSSL, Latin label: $latin kB"
-echo "bare Qt window + libcurl/OpenSSL, Chinese label: $chinese kB"
-awk -v p="$program" -v b="$latin" 'BEGIN { printf "ratio to the Latin yardstick: %.3f\n", p / b }'
-awk -v p="$program" -v b="$chinese" 'BEGIN { printf "ratio to the Chinese yardstick: %.3f (target <= 1.3)\n", p / b }'
+RUNS=${RUNS:-3}
+
+# measure NAME COMMAND...: runs COMMAND RUNS times and sets NAME_rss and NAME_pss to the
+# medians of the "rss_kb N" and "pss_kb N" lines it prints.
+measure() {
+    name=$1
+    shift
+    : >"$WORK/rss" && : >"$WORK/pss"
+    for _ in $(seq "$RUNS"); do
+        "$@" >"$WORK/out" 2>"$WORK/err" || { cat "$WORK/err" >&2; exit 1; }
+        sed -n 's/^rss_kb //p' "$WORK/out" >>"$WORK/rss"
+        sed -n 's/^pss_kb //p' "$WORK/out" >>"$WORK/pss"
+    done
+    for kind in rss pss; do
+        value=$(sort -n "$WORK/$kind" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+        eval "${name}_$kind=$value"
+    done
+}
+
+report() {
+    echo "== $1 (median of $RUNS runs)"
+    for kind in rss pss; do
+        eval "c=\$chinese_$kind l=\$latin_$kind p=\$program_$kind"
+        echo "$kind: bare Qt window + libcurl/OpenSSL, Chinese label: $c kB"
+        echo "$kind: bare Qt window + libcurl/OpenSSL, Latin label:   $l kB"
+        echo "$kind: program (signed in, four lists):                $p kB"
+        awk -v p="$p" -v c="$c" -v l="$l" -v k="$kind" 'BEGIN {
+            printf "%s: ratio to the Chinese yardstick %.3f, to the Latin one %.3f\n", k, p / c, p / l }'
+    done
+}
+
+for platform in offscreen xcb; do
+    run=
+    [ "$platform" = xcb ] && run=on_desktop
+    measure chinese $run "$BUILD/bench/plenko_probe_bare_qt" "$URL/index.php?mode=getconfig" \
+        "$CA" "Plenko桌面提醒工具"
+    measure latin $run "$BUILD/bench/plenko_probe_bare_qt" "$URL/index.php?mode=getconfig" "$CA"
+    measure program $run "$BUILD/bench/plenko_probe_main_window" "$URL" "$CA" memory
+    report "$platform"
+done

@@ -1,8 +1,10 @@
 #!/bin/sh
-# Context switches (voluntary + involuntary, all threads) per minute while the program sits
-# signed in, minimised to the tray, with nothing new on the server. The 2-second sync timer
-# alone accounts for 30. Target: at most 60. SECONDS_IDLE=60 by default; 240 takes in the
-# two-minute reloads of all four lists.
+# Wake-ups while the program sits signed in, minimised to the tray, with nothing new on the
+# server: the voluntary context switches of the window thread and of the whole process (every
+# thread, ended ones included), per minute. On a private X desktop (Xvfb with icewm, whose tray
+# takes the icon) and a private session bus. SECONDS_IDLE (600) long, which takes in the
+# two-minute reloads of all four lists; SECONDS_IDLE=60 gives a quick try. Target: the window
+# thread at most 10 a minute, the process at most 25.
 . "$(dirname "$0")/common.sh"
 cd "$WORK"
-"$BUILD/bench/plenko_probe_main_window" "$URL" "$CA" idle "${SECONDS_IDLE:-60}"
+on_desktop "$BUILD/bench/plenko_probe_main_window" "$URL" "$CA" idle "${SECONDS_IDLE:-600}"
