@@ -37,6 +37,7 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"rserrorloginfailed", "登录失败。请检查用户名和密码。"},
     {"rserrorsavesettings", "无法保存设置文件：%s"},
     {"rsopenmainwindow", "打开主窗口"},
+    {"rserrorautostart", "无法设置开机启动：%s"},
 }};
 
 // Worker threads read texts while the window thread may apply a language.

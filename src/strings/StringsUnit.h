@@ -32,6 +32,7 @@ enum class TextId {
     // Texts beyond the original nineteen.
     rserrorsavesettings,  // "%s": the reason the settings file could not be written
     rsopenmainwindow,     // the desktop notification's action
+    rserrorautostart,     // "%s": why the start-at-login entry could not be written or removed
     Count
 };
 

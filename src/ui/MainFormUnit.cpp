@@ -51,7 +51,8 @@ TMainForm::TMainForm(QWidget* parent)
                    DisplayMessage(reason, "danger");
                }}),
       bar_(this, ui->LabelLoadingProgressbar, [this] { return loader_.Busy(); }),
-      announcer_(menus_, [this](BrowseType tab) { return pages_[tab].Label()->text(); }) {
+      announcer_(menus_, [this](BrowseType tab) { return pages_[tab].Label()->text(); }),
+      autostart_(menus_, [this](const std::string& failure) { DisplayMessage(failure, "danger"); }) {
     SetUpLook();
     timerAutoSync_ = new QTimer(this);
     timerAutoSync_->setObjectName("TimerAutoSync");
@@ -240,6 +241,9 @@ void TMainForm::ConnectMenus() {
             });
     // "桌面通知" after "访问网站" in the tray menu and after the language submenu in the menu
     // icon's menu.
+    // "开机启动" then "桌面通知": after "访问网站" in the tray menu, after the languages in the
+    // menu icon's.
+    autostart_.AddMenuItems(findChild<QAction*>("MenuItem2"), ui->MenuItemAbout);
     announcer_.AddMenuItems(findChild<QAction*>("MenuItem2"), ui->MenuItemAbout);
     connect(&announcer_, &mainform::Announcer::OpenRequested, this, &TMainForm::MenuItemOpenClick);
 }

@@ -12,6 +12,7 @@
 #include "api/ApiState.h"
 #include "i18n/LocalizedForms.h"
 #include "mainform/Announcer.h"
+#include "mainform/AutostartItems.h"
 #include "mainform/KnownIds.h"
 #include "mainform/ListLoader.h"
 #include "mainform/LoadingBar.h"
@@ -158,6 +159,7 @@ private:
     mainform::ListLoader loader_;
     mainform::LoadingBar bar_;
     mainform::Announcer announcer_;
+    mainform::AutostartItems autostart_;
 
     QWidget* loginWindow_ = nullptr;
     TPopWindow* popWindow_ = nullptr;

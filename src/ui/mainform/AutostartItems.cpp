@@ -1,0 +1,64 @@
+#include "mainform/AutostartItems.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <filesystem>
+#include <system_error>
+
+#include "QtText.h"
+#include "api/Settings.h"
+#include "mainform/TrayMenus.h"
+#include "platform/Autostart.h"
+#include "strings/StringsUnit.h"
+
+namespace mainform {
+
+namespace {
+
+// This same program, with the folder of the settings file it is using, so that the copy
+// started at login finds the same sign-in.
+platform::AutostartCommand ThisProgram() {
+    std::error_code error;
+    const std::filesystem::path settings =
+        std::filesystem::absolute(plenko::SettingsFile(), error);
+    return {plenko::ui::ToStd(QCoreApplication::applicationFilePath()),
+            settings.parent_path().string()};
+}
+
+}  // namespace
+
+AutostartItems::AutostartItems(TrayMenus& menus, std::function<void(const std::string&)> report)
+    : menus_(menus), report_(std::move(report)) {}
+
+void AutostartItems::AddMenuItems(QAction* trayBefore, QAction* navigationBefore) {
+    const QString caption = QString::fromUtf8("开机启动");
+    trayItem_ = menus_.AddCheckableItem(TrayMenus::Menu::Tray, "MenuItemAutostart", caption,
+                                        trayBefore);
+    navigationItem_ = menus_.AddCheckableItem(TrayMenus::Menu::Navigation, "MenuItemAutostart1",
+                                              caption, navigationBefore);
+    for (QAction* item : {trayItem_, navigationItem_}) {
+        connect(item, &QAction::triggered, this, &AutostartItems::Choose);
+        for (QObject* holder : item->associatedObjects()) {
+            if (auto* menu = qobject_cast<QMenu*>(holder))
+                connect(menu, &QMenu::aboutToShow, this, &AutostartItems::Refresh);
+        }
+    }
+    Refresh();
+}
+
+void AutostartItems::Choose(bool on) {
+    const std::string reason = platform::SetAutostart(on, ThisProgram());
+    if (!reason.empty()) report_(StringsUnit::Format(StringsUnit::TextId::rserrorautostart,
+                                                     reason.c_str()));
+    Refresh();
+}
+
+void AutostartItems::Refresh() {
+    const bool enabled = platform::AutostartEnabled();
+    for (QAction* item : {trayItem_, navigationItem_}) {
+        if (item) item->setChecked(enabled);
+    }
+}
+
+}  // namespace mainform
