@@ -26,16 +26,6 @@ protected:
         platform::SetSecretKeyFileForTesting(dir.File("secret.key"));
     }
 
-    // Signs in to the stand-in with its default account, as the lists and links need.
-    static void SignInTo(const testsupport::Standin& standin) {
-        plenko::User.Url = standin.BaseUrl();
-        plenko::User.Account = "demo";
-        plenko::User.PassMd5 = plenko::Md5Hex("demo123");
-        plenko::HandleResult signIn;
-        plenko::SignIn(signIn);
-        ASSERT_TRUE(signIn.Success) << signIn.Message;
-    }
-
     testsupport::CleanState clean;
     testsupport::TempDir dir;
 };

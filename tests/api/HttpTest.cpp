@@ -15,11 +15,7 @@
 #include <map>
 #include <thread>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
 #include <httplib.h>
-#pragma GCC diagnostic pop
 
 #include "api/ApiState.h"
 #include "api/Http.h"

@@ -54,7 +54,7 @@ class ListsTest : public apitest::ApiTest {};
 
 TEST_F(ListsTest, PageRequestsResolveAgainstTheStoredPager) {
     testsupport::Standin standin;
-    ASSERT_NO_FATAL_FAILURE(SignInTo(standin));
+    ASSERT_NO_FATAL_FAILURE(testsupport::SignInAsDemo(standin));
 
     const PageRecord none;
     const PageRecord twoOfFive{"ok", 2, 5, 20, 95, ""};
@@ -431,7 +431,7 @@ TEST_F(ListsTest, ReplyThatTricklesFailsLikeALostConnection) {
 
 TEST_F(ListsTest, ReplyWithoutTheListMemberSucceeds) {
     testsupport::Standin standin;
-    ASSERT_NO_FATAL_FAILURE(SignInTo(standin));
+    ASSERT_NO_FATAL_FAILURE(testsupport::SignInAsDemo(standin));
 
     standin.Set("fault", "list-no-items");
     const auto result = plenko::LoadDataList(btBug, plenko::assignedTo, "");

@@ -1,6 +1,7 @@
 // The real program as a child process on the offscreen platform, started in the current folder
-// (the test's own) with its key file under `home` and the signal dispositions a shell gives;
-// and the waits the tests watch it with.
+// (the test's own) as a user of its own under `home` (key file, settings folder, runtime folder,
+// no session bus), with the signal dispositions a shell gives; and the waits the tests watch it
+// with.
 #pragma once
 
 #include <signal.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,8 +26,17 @@ using Clock = std::chrono::steady_clock;
 class Program {
 public:
     explicit Program(const std::string& home) {
-        std::vector<std::string> env =
-            testsupport::ChangedEnvironment({"QT_QPA_PLATFORM=offscreen", "XDG_DATA_HOME=" + home});
+        // Neither the settings nor a running copy of whoever runs the tests may reach it.
+        const std::filesystem::path runtime = std::filesystem::path(home) / "runtime";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        std::vector<std::string> env = testsupport::ChangedEnvironment({
+            "QT_QPA_PLATFORM=offscreen",
+            "XDG_DATA_HOME=" + home,
+            "XDG_CONFIG_HOME=" + home + "/config",
+            "XDG_RUNTIME_DIR=" + runtime.string(),
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + home + "/no-bus",
+        });
         std::vector<std::string> args = {PLENKO_NOTIFIER_PATH};
         const testsupport::ShellSignals signals;
         if (posix_spawn(&pid_, args[0].c_str(), nullptr, signals.Get(),

@@ -5,11 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
 #include <httplib.h>
-#pragma GCC diagnostic pop
 
 #include "support/Standin.h"
 

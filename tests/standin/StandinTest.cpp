@@ -10,11 +10,7 @@
 #include <string>
 #include <vector>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
 #include <httplib.h>
-#pragma GCC diagnostic pop
 
 #include "support/Certificates.h"
 #include "support/Standin.h"

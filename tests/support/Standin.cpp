@@ -14,13 +14,13 @@
 #include <stdexcept>
 #include <thread>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
+#include <gtest/gtest.h>
 #include <httplib.h>
-#pragma GCC diagnostic pop
 
 #include "Spawn.h"
+#include "api/ApiState.h"
+#include "api/RequestUrls.h"
+#include "api/SignIn.h"
 
 extern char** environ;
 
@@ -85,6 +85,15 @@ pid_t Spawn(std::vector<std::string> args, int stdoutFd) {
 }
 
 }  // namespace
+
+void SignInAsDemo(const Standin& standin) {
+    plenko::User.Url = standin.BaseUrl();
+    plenko::User.Account = "demo";
+    plenko::User.PassMd5 = plenko::Md5Hex("demo123");
+    plenko::HandleResult result;
+    plenko::SignIn(result);
+    ASSERT_TRUE(result.Success) << result.Message;
+}
 
 std::string UrlEncode(const std::string& text) {
     static const char hex[] = "0123456789ABCDEF";

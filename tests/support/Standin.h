@@ -37,6 +37,11 @@ private:
     std::string baseUrl_;
 };
 
+// Signs the API client in to the stand-in with its default account, "demo" with password
+// "demo123", as the tests of lists, links and the main window need; a fatal failure when it
+// cannot.
+void SignInAsDemo(const Standin& standin);
+
 // Percent-encodes everything but unreserved characters (RFC 3986).
 std::string UrlEncode(const std::string& text);
 

@@ -17,6 +17,7 @@
 #include "i18n/LocalizedForms.h"
 #include "platform/Browser.h"
 #include "platform/SecretProtection.h"
+#include "support/BrowserRecorder.h"
 #include "support/CleanWindowState.h"
 #include "support/TempDir.h"
 #include "worker/TBackgroundWorker.h"
@@ -48,10 +49,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(probe.Connected()) << DisplayName();
         platform::SetSecretKeyFileForTesting(dir.File("secret.key"));
-        platform::SetOpenUrlHook([this](const std::string& url) {
-            opened.push_back(url);
-            return true;
-        });
+        testsupport::RecordOpenedUrls(opened);
     }
 
     void TearDown() override {

@@ -20,6 +20,7 @@
 #include "platform/Browser.h"
 #include "platform/SecretProtection.h"
 #include "strings/StringsUnit.h"
+#include "support/BrowserRecorder.h"
 #include "support/CleanWindowState.h"
 #include "support/TempDir.h"
 #include "support/VersionText.h"
@@ -52,10 +53,7 @@ protected:
         platform::SetSecretKeyFileForTesting(dir.File("secret.key"));
         i18n::TLocalizedForm::SetCatalogueFolders({SourceRoot().string()});
         i18n::TLocalizedForm::SetCatalogueName("plenko-notifier");
-        platform::SetOpenUrlHook([this](const std::string& url) {
-            opened.push_back(url);
-            return true;
-        });
+        testsupport::RecordOpenedUrls(opened);
     }
 
     void TearDown() override {

@@ -29,12 +29,7 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         standin = std::make_unique<testsupport::Standin>();
-        plenko::User.Url = standin->BaseUrl();
-        plenko::User.Account = "demo";
-        plenko::User.PassMd5 = plenko::Md5Hex("demo123");
-        plenko::HandleResult result;
-        plenko::SignIn(result);
-        ASSERT_TRUE(result.Success) << result.Message;
+        ASSERT_NO_FATAL_FAILURE(testsupport::SignInAsDemo(*standin));
         // Only a sign-in from the login window may write the settings.
         std::filesystem::remove(dir.File("config.json"));
 

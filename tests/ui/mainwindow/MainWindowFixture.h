@@ -24,6 +24,7 @@
 #include "platform/Browser.h"
 #include "platform/Clock.h"
 #include "strings/StringsUnit.h"
+#include "support/BrowserRecorder.h"
 #include "support/CleanWindowState.h"
 #include "support/TempDir.h"
 
@@ -58,10 +59,7 @@ protected:
         plenko::User.Url = "http://127.0.0.1:1";
         now = kStart;
         platform::SetClockForTesting([this] { return now; });
-        platform::SetOpenUrlHook([this](const std::string& url) {
-            opened.push_back(url);
-            return true;
-        });
+        testsupport::RecordOpenedUrls(opened);
         SetPrimaryScreenForTesting(ScreenGeometry{QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 760)});
         TMainForm::SetSystemTrayAvailableForTesting(true);
         login = std::make_unique<QWidget>();

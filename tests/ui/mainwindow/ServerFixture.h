@@ -23,14 +23,7 @@ protected:
         MainWindowTest::TearDown();
         standin.reset();
     }
-    void SignIn() {
-        plenko::User.Url = standin->BaseUrl();
-        plenko::User.Account = "demo";
-        plenko::User.PassMd5 = plenko::Md5Hex("demo123");
-        plenko::HandleResult result;
-        plenko::SignIn(result);
-        ASSERT_TRUE(result.Success) << result.Message;
-    }
+    void SignIn() { testsupport::SignInAsDemo(*standin); }
     // Shows the main window as a sign-in does, mapped, and waits for its first load.
     void ShowSignedIn() {
         main->show();
