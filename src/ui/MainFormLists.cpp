@@ -170,9 +170,10 @@ void TMainForm::FinishLoad(const std::shared_ptr<plenko::TDataResult>& result, B
     bar_.LoadEnded();
     if (!result) {
         if (!failure.empty()) DisplayMessage(failure, "danger");
-        return;
+    } else {
+        ShowTabData(result.get(), tab);
     }
-    ShowTabData(result.get(), tab);
+    ArmSyncTimer();
 }
 
 void TMainForm::ShowTabData(plenko::TDataResult* result, BrowseType tab) {
@@ -231,10 +232,29 @@ void TMainForm::TimerAutoSyncTimer() {
         for (BrowseType tab : syncOrder_) {
             if (OlderThan(pages_[tab].LastLoadTime(), kSyncAgeMs)) {
                 LoadTabData(tab, "", true);
-                return;
+                break;
             }
         }
+        ArmSyncTimer();
     });
+}
+
+// A tab is due once its list is more than kSyncAgeMs old by the program's clock; the first
+// whole millisecond past that is when the check would find it so. A running load arms the
+// timer again when it ends, so meanwhile the longest wait will do.
+void TMainForm::ArmSyncTimer() {
+    if (loader_.Busy()) {
+        sync_.ArmFor(mainform::SyncTimer::kLongestWaitMs);
+        return;
+    }
+    const double now = platform::Now();
+    int64_t soonest = mainform::SyncTimer::kLongestWaitMs;
+    for (const TabPage& page : pages_) {
+        const double last = page.LastLoadTime();
+        const int64_t dueIn = last == 0 ? 0 : kSyncAgeMs + 1 - timing::ElapsedMs(last, now);
+        soonest = std::min(soonest, dueIn);
+    }
+    sync_.ArmFor(soonest);
 }
 
 bool TMainForm::BarMayAnimate() const {

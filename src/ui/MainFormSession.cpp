@@ -110,6 +110,8 @@ void TMainForm::LabelPopupMenuBtnLogoutClick() {
             return;
         }
         notReady_ = true;
+        // Nothing can load until the next sign-in, which arms the timer again.
+        sync_.Disable();
         menus_.HideTray();
         if (popWindow_) popWindow_->Dismiss();
         announcer_.Dismiss();

@@ -49,17 +49,17 @@ TMainForm::TMainForm(QWidget* parent)
                [this](const std::string& reason) {
                    bar_.LoadNotStarted();
                    DisplayMessage(reason, "danger");
+                   ArmSyncTimer();
                }}),
       bar_(this, ui->LabelLoadingProgressbar, [this] { return loader_.Busy(); }),
       announcer_(menus_, [this](BrowseType tab) { return pages_[tab].Label()->text(); }),
-      autostart_(menus_, [this](const std::string& failure) { DisplayMessage(failure, "danger"); }) {
+      autostart_(menus_, [this](const std::string& failure) { DisplayMessage(failure, "danger"); }),
+      sync_(this) {
     SetUpLook();
-    timerAutoSync_ = new QTimer(this);
-    timerAutoSync_->setObjectName("TimerAutoSync");
-    timerAutoSync_->setInterval(2000);
     ConnectHandlers();
     FormCreate();
-    timerAutoSync_->start();
+    // TimerAutoSync is armed from the first show after a sign-in: until then every load it
+    // asked for would be refused.
 }
 
 TMainForm::~TMainForm() {
@@ -106,7 +106,7 @@ void TMainForm::FormShow() {
         InitTabMenu();
         InitSubMenu();
         LoadAllTabsData();
-        timerAutoSync_->start();
+        sync_.Enable();
     }
     menus_.ShowTray();
     bar_.Resume();
@@ -180,7 +180,7 @@ void TMainForm::ConnectHandlers() {
     connect(ui->LabelMenu18, &ClickableLabel::clicked, this, &TMainForm::LabelMenu18Click);
     connect(ui->LabelMenu19, &ClickableLabel::clicked, this, &TMainForm::LabelMenu19Click);
 
-    connect(timerAutoSync_, &QTimer::timeout, this, &TMainForm::TimerAutoSyncTimer);
+    connect(sync_.Timer(), &QTimer::timeout, this, &TMainForm::TimerAutoSyncTimer);
     NotifyingTimer* animate = bar_.Timer();
     connect(animate, &NotifyingTimer::switchedOn, this, &TMainForm::TimerLoadingAnimateStartTimer);
     connect(animate, &QTimer::timeout, this, &TMainForm::TimerLoadingAnimateTimer);

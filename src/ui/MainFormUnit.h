@@ -17,6 +17,7 @@
 #include "mainform/ListLoader.h"
 #include "mainform/LoadingBar.h"
 #include "mainform/MessagePanel.h"
+#include "mainform/SyncTimer.h"
 #include "mainform/TabPages.h"
 #include "mainform/TrayDocking.h"
 #include "mainform/TrayMenus.h"
@@ -145,6 +146,8 @@ private:
     void StopLoads();
     void FinishLoad(const std::shared_ptr<plenko::TDataResult>& result, plenko::BrowseType tab,
                     const std::string& failure);
+    // Arms TimerAutoSync for the tick at which the first tab becomes due.
+    void ArmSyncTimer();
     void RebuildTitle();
     bool BarMayAnimate() const;
     // Where new items are announced and counted on the tray rather than seen in the lists.
@@ -165,7 +168,7 @@ private:
     TPopWindow* popWindow_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;
     TCloseConfirmForm* closeConfirmForm_ = nullptr;
-    QTimer* timerAutoSync_ = nullptr;
+    mainform::SyncTimer sync_;
 
     plenko::BrowseType currentTab_ = plenko::btTodo;
     std::array<plenko::BrowseType, plenko::kBrowseTypeCount> syncOrder_{

@@ -1,0 +1,41 @@
+#include "mainform/SyncTimer.h"
+
+#include <QTimer>
+#include <algorithm>
+
+namespace mainform {
+
+SyncTimer::SyncTimer(QObject* owner) : timer_(new QTimer(owner)) {
+    timer_->setObjectName("TimerAutoSync");
+    // A coarse timer may fire 5 % off its interval, which would move the wake off the grid.
+    timer_->setTimerType(Qt::PreciseTimer);
+    timer_->setInterval(static_cast<int>(kTickMs));
+}
+
+bool SyncTimer::Enabled() const {
+    return timer_->isActive();
+}
+
+void SyncTimer::Enable() {
+    grid_.start();
+    timer_->start(static_cast<int>(kTickMs));
+}
+
+void SyncTimer::Disable() {
+    timer_->stop();
+}
+
+void SyncTimer::ArmFor(int64_t dueInMs) {
+    if (!Enabled()) return;
+    const int64_t now = grid_.elapsed();
+    const int64_t due = now + std::max<int64_t>(dueInMs, 0);
+    // The first tick strictly after now that is not before due ...
+    int64_t tick = std::max(now / kTickMs + 1, (due + kTickMs - 1) / kTickMs) * kTickMs;
+    // ... unless the longest wait ends first: then the last tick within it.
+    const int64_t latest = (now + kLongestWaitMs) / kTickMs * kTickMs;
+    tick = std::min(tick, latest);
+    // Repeating, so that the timer stays enabled (active) between wakes; every wake arms anew.
+    timer_->start(static_cast<int>(tick - now));
+}
+
+}  // namespace mainform
