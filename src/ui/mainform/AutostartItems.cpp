@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QMenu>
 #include <filesystem>
 #include <system_error>
 
@@ -20,8 +19,7 @@ namespace {
 // started at login finds the same sign-in.
 platform::AutostartCommand ThisProgram() {
     std::error_code error;
-    const std::filesystem::path settings =
-        std::filesystem::absolute(plenko::SettingsFile(), error);
+    const std::filesystem::path settings = std::filesystem::absolute(plenko::SettingsFile(), error);
     return {plenko::ui::ToStd(QCoreApplication::applicationFilePath()),
             settings.parent_path().string()};
 }
@@ -32,33 +30,16 @@ AutostartItems::AutostartItems(TrayMenus& menus, std::function<void(const std::s
     : menus_(menus), report_(std::move(report)) {}
 
 void AutostartItems::AddMenuItems(QAction* trayBefore, QAction* navigationBefore) {
-    const QString caption = QString::fromUtf8("开机启动");
-    trayItem_ = menus_.AddCheckableItem(TrayMenus::Menu::Tray, "MenuItemAutostart", caption,
-                                        trayBefore);
-    navigationItem_ = menus_.AddCheckableItem(TrayMenus::Menu::Navigation, "MenuItemAutostart1",
-                                              caption, navigationBefore);
-    for (QAction* item : {trayItem_, navigationItem_}) {
-        connect(item, &QAction::triggered, this, &AutostartItems::Choose);
-        for (QObject* holder : item->associatedObjects()) {
-            if (auto* menu = qobject_cast<QMenu*>(holder))
-                connect(menu, &QMenu::aboutToShow, this, &AutostartItems::Refresh);
-        }
-    }
-    Refresh();
+    menus_.AddSetting(
+        {"MenuItemAutostart", QString::fromUtf8("开机启动"),
+         [] { return platform::AutostartEnabled(); }, [this](bool on) { Choose(on); }},
+        trayBefore, navigationBefore, this);
 }
 
 void AutostartItems::Choose(bool on) {
     const std::string reason = platform::SetAutostart(on, ThisProgram());
-    if (!reason.empty()) report_(StringsUnit::Format(StringsUnit::TextId::rserrorautostart,
-                                                     reason.c_str()));
-    Refresh();
-}
-
-void AutostartItems::Refresh() {
-    const bool enabled = platform::AutostartEnabled();
-    for (QAction* item : {trayItem_, navigationItem_}) {
-        if (item) item->setChecked(enabled);
-    }
+    if (!reason.empty())
+        report_(StringsUnit::Format(StringsUnit::TextId::rserrorautostart, reason.c_str()));
 }
 
 }  // namespace mainform

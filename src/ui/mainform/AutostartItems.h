@@ -24,15 +24,12 @@ public:
     // navigationBefore (either null: at the end).
     void AddMenuItems(QAction* trayBefore, QAction* navigationBefore);
 
+    // Writes or removes the entry; the items then show what is on disk.
     void Choose(bool on);
-    // Checks both items as the entry on disk says.
-    void Refresh();
 
 private:
     TrayMenus& menus_;
     std::function<void(const std::string&)> report_;
-    QAction* trayItem_ = nullptr;
-    QAction* navigationItem_ = nullptr;
 };
 
 }  // namespace mainform

@@ -121,6 +121,30 @@ QAction* TrayMenus::AddCheckableItem(Menu menu, const char* objectName, const QS
     return item;
 }
 
+std::array<QAction*, 2> TrayMenus::AddSetting(const Setting& setting, QAction* trayBefore,
+                                              QAction* navigationBefore, QObject* receiver) {
+    const std::string second = std::string(setting.objectName) + "1";
+    const std::array<QAction*, 2> items = {
+        AddCheckableItem(Menu::Tray, setting.objectName, setting.caption, trayBefore),
+        AddCheckableItem(Menu::Navigation, second.c_str(), setting.caption, navigationBefore)};
+    const auto show = [items, current = setting.current] {
+        const bool on = current();
+        for (QAction* item : items) item->setChecked(on);
+    };
+    for (QAction* item : items) {
+        QObject::connect(item, &QAction::triggered, receiver,
+                         [show, choose = setting.choose](bool on) {
+                             choose(on);
+                             show();
+                         });
+    }
+    for (QMenu* menu : {trayMenu_, navigationMenu_}) {
+        QObject::connect(menu, &QMenu::aboutToShow, receiver, show);
+    }
+    show();
+    return items;
+}
+
 void TrayMenus::ShowTray() {
     tray_->show();
 }

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
 class QAction;
 class QMenu;
+class QObject;
 class QPoint;
 class QSystemTrayIcon;
 class QWidget;
@@ -28,6 +31,19 @@ public:
     // the end; it belongs to the window, so the language switch reaches its caption.
     QAction* AddCheckableItem(Menu menu, const char* objectName, const QString& caption,
                               QAction* before = nullptr);
+
+    // A setting the user switches from either menu: the item objectName in the tray menu and
+    // objectName + "1" in the menu icon's, before trayBefore and navigationBefore (null: at the
+    // end). A click on either goes to choose; after it, and whenever a menu opens, both items
+    // show current(). The connections end with receiver.
+    struct Setting {
+        const char* objectName;
+        QString caption;
+        std::function<bool()> current;
+        std::function<void(bool on)> choose;
+    };
+    std::array<QAction*, 2> AddSetting(const Setting& setting, QAction* trayBefore,
+                                       QAction* navigationBefore, QObject* receiver);
 
     QSystemTrayIcon* Tray() const { return tray_; }
     void ShowTray();
