@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QSystemTrayIcon>
 
 #include "DesktopNotifications.h"
@@ -46,7 +47,7 @@ Announcer::Announcer(TrayMenus& menus, std::function<QString(plenko::BrowseType)
     : menus_(menus),
       tabCaption_(std::move(tabCaption)),
       notifications_(new DesktopNotifications(this)) {
-    chosen_ = plenko::ReadSettingFlag(kChoiceSetting).value_or(DefaultChoice());
+    saved_ = plenko::ReadSettingFlag(kChoiceSetting);
     baseHint_ = menus_.Tray()->toolTip();
     connect(notifications_, &DesktopNotifications::ActionInvoked, this, &Announcer::OpenRequested);
     Retitle();
@@ -66,16 +67,26 @@ void Announcer::AddMenuItems(QAction* trayBefore, QAction* navigationBefore) {
     navigationItem_ = menus_.AddCheckableItem(TrayMenus::Menu::Navigation, "MenuItemDesktopNotify1",
                                               caption, navigationBefore);
     for (QAction* item : {trayItem_, navigationItem_}) {
-        item->setChecked(chosen_);
         connect(item, &QAction::triggered, this, &Announcer::Choose);
+        for (QObject* shownIn : item->associatedObjects()) {
+            if (auto* menu = qobject_cast<QMenu*>(shownIn)) {
+                connect(menu, &QMenu::aboutToShow, this, &Announcer::ShowChoice);
+            }
+        }
+    }
+    ShowChoice();
+}
+
+void Announcer::ShowChoice() {
+    const bool chosen = DesktopNotificationsChosen();
+    for (QAction* item : {trayItem_, navigationItem_}) {
+        if (item) item->setChecked(chosen);
     }
 }
 
 void Announcer::Choose(bool on) {
-    chosen_ = on;
-    for (QAction* item : {trayItem_, navigationItem_}) {
-        if (item) item->setChecked(on);
-    }
+    saved_ = on;
+    ShowChoice();
     // The choice holds for this run either way; a file that cannot take it is reported.
     std::string reason;
     if (!plenko::WriteSettingFlag(kChoiceSetting, on, &reason)) {
@@ -91,7 +102,7 @@ void Announcer::Count(plenko::BrowseType tab, int marked) {
 }
 
 bool Announcer::AnnounceOnDesktop(const plenko::TDataResult& result) {
-    if (!chosen_ || !DesktopNotifications::ServiceOffered()) return false;
+    if (!DesktopNotificationsChosen() || !DesktopNotifications::ServiceOffered()) return false;
     const QStringList rows = NewRows(result);
     const int kind = static_cast<int>(result.Type);
     const plenko::BrowseType type = plenko::BrowseTypes[kind < 0 || kind > 3 ? 0 : kind];

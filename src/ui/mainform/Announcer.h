@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "api/ApiState.h"
 
@@ -29,9 +30,10 @@ public:
     // navigationBefore (either null: at the end), checked as the saved or default choice.
     void AddMenuItems(QAction* trayBefore, QAction* navigationBefore);
 
-    bool DesktopNotificationsChosen() const { return chosen_; }
-    // The choice when the settings file holds none: on where the popup cannot place itself
-    // (Wayland) or no tray holds the program.
+    // The saved choice, else the default: on where the popup cannot place itself (Wayland) or
+    // no tray holds the program. The default is asked afresh, since at login a program may
+    // start before the panel that holds its tray.
+    bool DesktopNotificationsChosen() const { return saved_.value_or(DefaultChoice()); }
     static bool DefaultChoice();
 
     // marked items of tab were marked new while the window was out of view.
@@ -60,6 +62,7 @@ signals:
 
 private:
     void Choose(bool on);
+    void ShowChoice();
     void ShowCounts();
 
     TrayMenus& menus_;
@@ -67,7 +70,7 @@ private:
     DesktopNotifications* notifications_;
     QAction* trayItem_ = nullptr;
     QAction* navigationItem_ = nullptr;
-    bool chosen_ = false;
+    std::optional<bool> saved_;
     std::array<int, plenko::kBrowseTypeCount> counts_{};
     // The hint without counts, as the tray menus last set it.
     QString baseHint_;

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <filesystem>
 
@@ -51,6 +52,23 @@ TEST_F(DesktopNotifyChoiceTest, FirstCheckIsTheFilesChoiceElseOnOnlyWithoutATray
         }
         EXPECT_EQ(window.Announcements().DesktopNotificationsChosen(), c.checked);
     }
+}
+
+TEST_F(DesktopNotifyChoiceTest, WithoutASavedChoiceTheDefaultFollowsTheTray) {
+    // Started at login before the panel: no tray yet.
+    TMainForm::SetSystemTrayAvailableForTesting(false);
+    TMainForm window;
+    EXPECT_TRUE(window.Announcements().DesktopNotificationsChosen());
+    TMainForm::SetSystemTrayAvailableForTesting(true);
+    EXPECT_FALSE(window.Announcements().DesktopNotificationsChosen());
+    // The menu shows the choice as it is when it opens.
+    QAction* item = Items(window)[0];
+    EXPECT_TRUE(item->isChecked());
+    auto* menu = window.findChild<QMenu*>("PopupMenuMain");
+    ASSERT_NE(menu, nullptr);
+    menu->popup(QPoint(10, 10));
+    EXPECT_FALSE(item->isChecked());
+    menu->hide();
 }
 
 TEST_F(DesktopNotifyChoiceTest, ChoosingInEitherMenuChecksBothAndKeepsTheFilesOtherMembers) {
