@@ -38,11 +38,15 @@ protected:
         ASSERT_TRUE(Tray()->isVisible());
     }
 
-    // The title-bar minimise: the window goes on to the tray and off the screen.
+    // The title-bar minimise: the window goes on to the tray and off the screen. A user's next
+    // click comes long after the window manager has answered the minimise; so do the tests'.
     void MinimiseToTray() {
         main().setWindowState(Qt::WindowMinimized);
-        ASSERT_TRUE(WaitUntil([&] { return !probe.Viewable(XId(&main())); }));
-        ASSERT_TRUE(main().IsMinimisedState());
+        ASSERT_TRUE(WaitUntil([&] {
+            return !probe.Viewable(XId(&main())) && !main().isVisible() && main().MinimisedToTray();
+        }));
+        QTest::qWait(300);
+        ASSERT_TRUE(main().MinimisedToTray());
     }
 
     // In view as the user sees it: mapped, not minimised, in the task bar.

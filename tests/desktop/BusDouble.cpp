@@ -2,6 +2,8 @@
 
 #include <QDBusMessage>
 #include <QThread>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 namespace desktoptest {
@@ -28,6 +30,48 @@ QDBusConnection NewConnection(const QString& prefix) {
     return bus;
 }
 
+// Runs work on the service thread.
+QObject& ServiceContext() {
+    static QObject* context = [] {
+        auto* c = new QObject;
+        c->moveToThread(&ServiceThread());
+        return c;
+    }();
+    return *context;
+}
+
+// Deletes object on its own thread, where a call may still be in hand, and waits for it. The
+// lock is the hand-over ThreadSanitizer can see, both ways: everything done here before happens
+// before the delete, and the delete before the return. The queued work carries nothing itself,
+// since Qt's queue is a hand-over it cannot see.
+struct Deletion {
+    std::mutex mutex;
+    std::condition_variable done;
+    QDBusVirtualObject* pending = nullptr;
+};
+
+Deletion& TheDeletion() {
+    static Deletion deletion;
+    return deletion;
+}
+
+void DeleteOnServiceThread(QDBusVirtualObject* object) {
+    Deletion& deletion = TheDeletion();
+    std::unique_lock<std::mutex> lock(deletion.mutex);
+    deletion.pending = object;
+    QMetaObject::invokeMethod(
+        &ServiceContext(),
+        [] {
+            Deletion& deletion = TheDeletion();
+            std::lock_guard<std::mutex> held(deletion.mutex);
+            delete deletion.pending;
+            deletion.pending = nullptr;
+            deletion.done.notify_one();
+        },
+        Qt::QueuedConnection);
+    deletion.done.wait(lock, [&] { return deletion.pending == nullptr; });
+}
+
 }  // namespace
 
 BusDouble::BusDouble(const QString& name, const QString& path,
@@ -41,7 +85,7 @@ BusDouble::BusDouble(const QString& name, const QString& path,
         const std::string reason = bus_.lastError().message().toStdString();
         bus_.unregisterObject(path_);
         QDBusConnection::disconnectFromBus(bus_.name());
-        object_->deleteLater();
+        DeleteOnServiceThread(object_);
         throw std::runtime_error("cannot own " + name_.toStdString() + ": " + reason);
     }
 }
@@ -50,8 +94,7 @@ BusDouble::~BusDouble() {
     bus_.unregisterService(name_);
     bus_.unregisterObject(path_);
     QDBusConnection::disconnectFromBus(bus_.name());
-    // Deleted on its own thread, where a call may still be in hand.
-    object_->deleteLater();
+    DeleteOnServiceThread(object_);
 }
 
 void BusDouble::EmitSignal(const QString& interface, const QString& member,

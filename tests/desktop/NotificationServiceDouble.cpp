@@ -27,15 +27,26 @@ QSize ImageSize(const QVariant& value) {
     return QSize(width, height);
 }
 
+// One lock for every instance, and constant-initialised: Qt hands each object to its thread
+// through its own queues, which ThreadSanitizer does not see, so a lock inside the object would
+// itself be unpublished. Taken by the constructor and by every call, it publishes the members.
+std::mutex& ServiceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 }  // namespace
 
 class NotificationServiceDouble::Service : public QDBusVirtualObject {
 public:
-    explicit Service(QStringList capabilities) : capabilities_(std::move(capabilities)) {}
+    explicit Service(QStringList capabilities) : capabilities_(std::move(capabilities)) {
+        std::lock_guard<std::mutex> lock(ServiceMutex());
+    }
 
     QString introspect(const QString&) const override { return {}; }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        std::lock_guard<std::mutex> lock(ServiceMutex());
         const QString member = message.member();
         const QList<QVariant> in = message.arguments();
         if (member == QStringLiteral("GetCapabilities")) {
@@ -47,10 +58,7 @@ public:
         } else if (member == QStringLiteral("Notify") && in.size() == 8) {
             connection.send(message.createReply(QVariant(Record(in))));
         } else if (member == QStringLiteral("CloseNotification") && in.size() == 1) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                closeCalls_ << in[0].toUInt();
-            }
+            closeCalls_ << in[0].toUInt();
             connection.send(message.createReply());
         } else {
             connection.send(
@@ -61,15 +69,16 @@ public:
     }
 
     QList<ReceivedNotice> Notices() const {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(ServiceMutex());
         return notices_;
     }
     QList<uint> CloseCalls() const {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(ServiceMutex());
         return closeCalls_;
     }
 
 private:
+    // Called with the lock held.
     uint Record(const QList<QVariant>& in) {
         ReceivedNotice notice;
         notice.appName = in[0].toString();
@@ -83,8 +92,7 @@ private:
         notice.desktopEntry = hints.value(QStringLiteral("desktop-entry")).toString();
         notice.imageSize = ImageSize(hints.value(QStringLiteral("image-data")));
         notice.expireTimeout = in[7].toInt();
-        std::lock_guard<std::mutex> lock(mutex_);
-        // As the specification has it: a notice that replaces one still known keeps its number.
+        // As notification services do: a notice that replaces one still known keeps its number.
         bool known = false;
         for (const ReceivedNotice& earlier : notices_) known |= earlier.id == notice.replacesId;
         notice.id = notice.replacesId != 0 && known ? notice.replacesId : ++lastId_;
@@ -93,7 +101,6 @@ private:
     }
 
     const QStringList capabilities_;
-    mutable std::mutex mutex_;
     QList<ReceivedNotice> notices_;
     QList<uint> closeCalls_;
     uint lastId_ = 40;  // not 1, so that a sender that assumes numbers shows

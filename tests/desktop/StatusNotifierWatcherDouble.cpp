@@ -38,13 +38,24 @@ const char kIntrospection[] =
 </node>
 )";
 
+// One lock for every instance, and constant-initialised: Qt hands each object to its thread
+// through its own queues, which ThreadSanitizer does not see, so a lock inside the object would
+// itself be unpublished. Taken by the constructor and by every call, it publishes the members.
+std::mutex& ServiceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 }  // namespace
 
 class StatusNotifierWatcherDouble::Service : public QDBusVirtualObject {
 public:
+    Service() { std::lock_guard<std::mutex> lock(ServiceMutex()); }
+
     QString introspect(const QString&) const override { return {}; }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        std::lock_guard<std::mutex> lock(ServiceMutex());
         const QString interface = message.interface();
         const QString member = message.member();
         const QList<QVariant> in = message.arguments();
@@ -66,10 +77,7 @@ public:
             // An item may name its bus name or only its path; the sender is the bus name then.
             QString item = in[0].toString();
             if (item.startsWith('/')) item = message.service();
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                items_ << item;
-            }
+            items_ << item;
             connection.send(message.createReply());
             QDBusMessage registered = QDBusMessage::createSignal(
                 kPath, kInterface, QStringLiteral("StatusNotifierItemRegistered"));
@@ -85,18 +93,18 @@ public:
     }
 
     QStringList Items() const {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(ServiceMutex());
         return items_;
     }
 
 private:
+    // Called with the lock held.
     QVariantMap Properties() const {
-        return {{QStringLiteral("RegisteredStatusNotifierItems"), Items()},
+        return {{QStringLiteral("RegisteredStatusNotifierItems"), items_},
                 {QStringLiteral("IsStatusNotifierHostRegistered"), true},
                 {QStringLiteral("ProtocolVersion"), 0}};
     }
 
-    mutable std::mutex mutex_;
     QStringList items_;
 };
 
