@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QFile>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QSystemTrayIcon>
 
 #include "DesktopNotifications.h"
@@ -61,32 +60,16 @@ bool Announcer::DefaultChoice() {
 }
 
 void Announcer::AddMenuItems(QAction* trayBefore, QAction* navigationBefore) {
-    const QString caption = QString::fromUtf8("桌面通知");
-    trayItem_ = menus_.AddCheckableItem(TrayMenus::Menu::Tray, "MenuItemDesktopNotify", caption,
-                                        trayBefore);
-    navigationItem_ = menus_.AddCheckableItem(TrayMenus::Menu::Navigation, "MenuItemDesktopNotify1",
-                                              caption, navigationBefore);
-    for (QAction* item : {trayItem_, navigationItem_}) {
-        connect(item, &QAction::triggered, this, &Announcer::Choose);
-        for (QObject* shownIn : item->associatedObjects()) {
-            if (auto* menu = qobject_cast<QMenu*>(shownIn)) {
-                connect(menu, &QMenu::aboutToShow, this, &Announcer::ShowChoice);
-            }
-        }
-    }
-    ShowChoice();
-}
-
-void Announcer::ShowChoice() {
-    const bool chosen = DesktopNotificationsChosen();
-    for (QAction* item : {trayItem_, navigationItem_}) {
-        if (item) item->setChecked(chosen);
-    }
+    const std::array<QAction*, 2> items = menus_.AddSetting(
+        {"MenuItemDesktopNotify", QString::fromUtf8("桌面通知"),
+         [this] { return DesktopNotificationsChosen(); }, [this](bool on) { Choose(on); }},
+        trayBefore, navigationBefore, this);
+    trayItem_ = items[0];
+    navigationItem_ = items[1];
 }
 
 void Announcer::Choose(bool on) {
     saved_ = on;
-    ShowChoice();
     // The choice holds for this run either way; a file that cannot take it is reported.
     std::string reason;
     if (!plenko::WriteSettingFlag(kChoiceSetting, on, &reason)) {

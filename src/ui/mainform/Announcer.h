@@ -62,7 +62,6 @@ signals:
 
 private:
     void Choose(bool on);
-    void ShowChoice();
     void ShowCounts();
 
     TrayMenus& menus_;

@@ -75,8 +75,15 @@ QDBusMessage Call(const QString& member) {
 
 DesktopNotifications::DesktopNotifications(QObject* parent) : QObject(parent) {
     qDBusRegisterMetaType<desktopnotifications::Image>();
+}
+
+// Not at construction: the first use of the session bus starts Qt's D-Bus thread, which a
+// program that never announces on the desktop does not need.
+bool DesktopNotifications::Connect() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
+    if (!bus.isConnected()) return false;
+    if (connected_) return true;
+    connected_ = true;
     // Bound to the service's name: only its present owner can invoke our action.
     bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                 SLOT(OnActionInvoked(uint, QString)));
@@ -86,6 +93,7 @@ DesktopNotifications::DesktopNotifications(QObject* parent) : QObject(parent) {
         new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             &DesktopNotifications::ServiceGone);
+    return true;
 }
 
 DesktopNotifications::~DesktopNotifications() = default;
@@ -143,8 +151,8 @@ void DesktopNotifications::Close() {
 }
 
 void DesktopNotifications::Send(const Notice& notice) {
+    if (!Connect()) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
     sending_ = true;
     // Whether the body is read as markup decides whether a title's "<" and "&" need escaping.
     auto* call = new QDBusPendingCallWatcher(

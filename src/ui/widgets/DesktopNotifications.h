@@ -53,6 +53,7 @@ private:
         QString summary;
         QStringList rows;
     };
+    bool Connect();
     void Send(const Notice& notice);
     void SendWithCapabilities(const Notice& notice, const QStringList& capabilities);
     void Sent(QDBusPendingCallWatcher* call);
@@ -62,6 +63,7 @@ private:
     QString iconName_;
     QImage icon_;
     QString actionLabel_;
+    bool connected_ = false;
     uint currentId_ = 0;
     // One request at a time, so that each one knows the number of the notice it replaces; the
     // newest one asked for meanwhile waits here, older ones are dropped.
