@@ -167,15 +167,14 @@ bool ReadReply(const std::string& body, TDataResult& result, PageRecord& pager) 
         for (const simdjson::dom::element item : items) data->Rows.push_back(ReadRow(item));
     }
 
-    result.Pager = pager;
-    PageRecords[result.Type][result.SubType] = std::move(pager);
+    result.Pager = std::move(pager);
     result.Data = std::move(data);
     return true;
 }
 
 }  // namespace
 
-void ReadListReply(const std::string& body, TDataResult& result, PageRecord pager) {
+void ReadListRows(const std::string& body, TDataResult& result, PageRecord pager) {
     bool ok = false;
     try {
         ok = ValidList(result.Type, result.SubType) && ReadReply(body, result, pager);
@@ -187,6 +186,11 @@ void ReadListReply(const std::string& body, TDataResult& result, PageRecord page
     } else {
         DataFailure(result);
     }
+}
+
+void ReadListReply(const std::string& body, TDataResult& result, PageRecord pager) {
+    ReadListRows(body, result, std::move(pager));
+    if (result.Success) PageRecords[result.Type][result.SubType] = result.Pager;
 }
 
 std::unique_ptr<TDataResult> LoadDataList(BrowseType type, BrowseSubType subType,

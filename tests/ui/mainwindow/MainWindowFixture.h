@@ -112,14 +112,12 @@ inline plenko::PageRecord Page(int32_t id, int32_t pages, int32_t perPage, int32
 }
 
 // The rows the worker reads from a data object for tab, through the client's own reader (its
-// pager memory left as it was). An item's "new": true stands for the main window's mark.
+// pager memory, which a running load may be writing, left alone). An item's "new": true stands for the main window's mark.
 inline std::unique_ptr<plenko::TListData> ReadData(plenko::BrowseType tab, plenko::Json data) {
     plenko::TDataResult read;
     read.Type = tab;
-    const plenko::PageRecord kept = plenko::PageRecords[tab][read.SubType];
     data["pager"] = plenko::Json::object();
-    plenko::ReadListReply(data.dump(), read, kept);
-    plenko::PageRecords[tab][read.SubType] = kept;
+    plenko::ReadListRows(data.dump(), read, plenko::PageRecord{});
     const plenko::Json* items = plenko::ReadArray(data, plenko::BrowseTypeListNames[tab]);
     for (size_t i = 0; items && read.Data && i < read.Data->Rows.size(); ++i)
         read.Data->Rows[i].New = plenko::ReadBool((*items)[i], "new", false);
