@@ -204,26 +204,45 @@ bool LoadUserConfig() {
     }
 }
 
+namespace {
+
+// The file as it stands before a rewrite, under settingsMutex: false, with the reason, when it
+// cannot be read; corrupt when it is there but holds no settings (root stays empty then).
+bool ReadForRewrite(Json& root, bool& corrupt, std::string& reason) {
+    std::string text;
+    corrupt = false;
+    switch (ReadWholeFile(settingsFile, text, reason)) {
+        case FileState::Missing:
+            return true;
+        case FileState::Unreadable:
+            return false;
+        case FileState::Read:
+            if (std::optional<Json> parsed = ParseSettingsText(text)) {
+                root = std::move(*parsed);
+            } else {
+                corrupt = true;
+            }
+            return true;
+    }
+    return false;
+}
+
+std::optional<Json> LoadSettingsFileLocked() {
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    return LoadSettingsFile();
+}
+
+}  // namespace
+
 bool SaveUserConfig(std::string* error) {
     std::string reason;
     try {
         std::lock_guard<std::mutex> lock(settingsMutex);
-        std::string text;
         Json root = Json::object();
         bool corrupt = false;
-        switch (ReadWholeFile(settingsFile, text, reason)) {
-            case FileState::Missing:
-                break;
-            case FileState::Unreadable:
-                if (error != nullptr) *error = reason;
-                return false;
-            case FileState::Read:
-                if (std::optional<Json> parsed = ParseSettingsText(text)) {
-                    root = std::move(*parsed);
-                } else {
-                    corrupt = true;
-                }
-                break;
+        if (!ReadForRewrite(root, corrupt, reason)) {
+            if (error != nullptr) *error = reason;
+            return false;
         }
         const std::string previous = SavedDigest(root);
         // What can fail before the settings file is touched comes first, so that such a
@@ -264,11 +283,7 @@ void ForgetUnrememberedDigest() {
 
 std::string ReadSettingText(const std::string& slashPath, const std::string& fallback) {
     try {
-        std::optional<Json> root;
-        {
-            std::lock_guard<std::mutex> lock(settingsMutex);
-            root = LoadSettingsFile();
-        }
+        const std::optional<Json> root = LoadSettingsFileLocked();
         if (!root) return fallback;
         std::string name;
         const Json* parent = ParentAt(*root, slashPath, name);
@@ -280,11 +295,7 @@ std::string ReadSettingText(const std::string& slashPath, const std::string& fal
 
 std::optional<bool> ReadSettingFlag(const std::string& slashPath) {
     try {
-        std::optional<Json> root;
-        {
-            std::lock_guard<std::mutex> lock(settingsMutex);
-            root = LoadSettingsFile();
-        }
+        const std::optional<Json> root = LoadSettingsFileLocked();
         if (!root) return std::nullopt;
         std::string name;
         const Json* parent = ParentAt(*root, slashPath, name);
@@ -301,24 +312,13 @@ bool WriteSettingFlag(const std::string& slashPath, bool value, std::string* err
     std::string reason;
     try {
         std::lock_guard<std::mutex> lock(settingsMutex);
-        std::string text;
         Json root = Json::object();
-        switch (ReadWholeFile(settingsFile, text, reason)) {
-            case FileState::Missing:
-                break;
-            case FileState::Unreadable:
-                if (error != nullptr) *error = reason;
-                return false;
-            case FileState::Read:
-                if (std::optional<Json> parsed = ParseSettingsText(text)) {
-                    root = std::move(*parsed);
-                } else {
-                    // The next save of the sign-in sets such a file aside; a choice in a menu
-                    // must not overwrite it.
-                    if (error != nullptr) *error = settingsFile + ": not a settings file";
-                    return false;
-                }
-                break;
+        bool corrupt = false;
+        if (!ReadForRewrite(root, corrupt, reason) || corrupt) {
+            // The next save of the sign-in sets such a file aside; a choice in a menu must
+            // not overwrite it.
+            if (error != nullptr) *error = corrupt ? settingsFile + ": not a settings file" : reason;
+            return false;
         }
         Json* node = &root;
         size_t start = !slashPath.empty() && slashPath[0] == '/' ? 1 : 0;
