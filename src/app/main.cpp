@@ -42,6 +42,43 @@ public:
     }
 };
 
+void SetUpApplication() {
+    QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(QStringLiteral(PLENKO_APP_ID));
+    InitLoginResources();
+    QApplication::setWindowIcon(QIcon(":/icons/app.svg"));
+    platform::SetOpenUrlHook([](const std::string& url) {
+        return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    });
+}
+
+// The five windows, wired to the second starts and the stop signals, until the login window
+// closes.
+int RunWindows(QApplication& app, SingleInstance& instance, SignalBridge& stopSignals) {
+    AppWindows windows;
+    QObject::connect(&instance, &SingleInstance::RaiseRequested, &app,
+                     [&windows] { windows.BringForward(); });
+    TLoginForm& login = windows.login;
+    QObject::connect(&login, &TLoginForm::closed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    // A shutdown, a kill or a closed terminal leaves as the menu's exit does: loads
+    // stopped, signed out, settings saved.
+    TMainForm& mainWindow = windows.main;
+    QObject::connect(&stopSignals, &SignalBridge::Received, &mainWindow,
+                     [&mainWindow](int signalNumber) {
+                         plenko::Trace("signal", std::to_string(signalNumber));
+                         mainWindow.ExitApp();
+                     });
+
+    login.show();
+    const int status = app.exec();
+
+    // Nothing may still run against the windows or the API state when they go.
+    plenko::TransferAbortScope abortTransfers;
+    worker::TBackgroundWorker::JoinAllAndDropCompletions();
+    return status;
+}
+
 int Run(int& argc, char** argv) {
     // Qt takes its own options (-platform, -style ...) out of argv here.
     NotifierApplication app(argc, argv);
@@ -70,40 +107,10 @@ int Run(int& argc, char** argv) {
             break;
     }
 
-    QApplication::setQuitOnLastWindowClosed(false);
-    QGuiApplication::setDesktopFileName(QStringLiteral(PLENKO_APP_ID));
-    InitLoginResources();
-    QApplication::setWindowIcon(QIcon(":/icons/app.svg"));
-    platform::SetOpenUrlHook([](const std::string& url) {
-        return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
-    });
+    SetUpApplication();
     // The digest goes to the desktop's keyring while one runs.
     keyring::KeyringInstallation keyring;
-
-    int status = 0;
-    {
-        AppWindows windows;
-        QObject::connect(&instance, &SingleInstance::RaiseRequested, &app,
-                         [&windows] { windows.BringForward(); });
-        TLoginForm& login = windows.login;
-        QObject::connect(&login, &TLoginForm::closed, &app, &QCoreApplication::quit,
-                         Qt::QueuedConnection);
-        // A shutdown, a kill or a closed terminal leaves as the menu's exit does: loads
-        // stopped, signed out, settings saved.
-        TMainForm& mainWindow = windows.main;
-        QObject::connect(&stopSignals, &SignalBridge::Received, &mainWindow,
-                         [&mainWindow](int signalNumber) {
-                             plenko::Trace("signal", std::to_string(signalNumber));
-                             mainWindow.ExitApp();
-                         });
-
-        login.show();
-        status = app.exec();
-
-        // Nothing may still run against the windows or the API state when they go.
-        plenko::TransferAbortScope abortTransfers;
-        worker::TBackgroundWorker::JoinAllAndDropCompletions();
-    }
+    const int status = RunWindows(app, instance, stopSignals);
     platform::SetOpenUrlHook({});
     return status;
 }
