@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "HiddenWindowRelease.h"
 #include "Look.h"
 #include "QtText.h"
 #include "Resources.h"
@@ -38,6 +39,7 @@ TAboutForm::TAboutForm(QWidget* parent)
     ui->LabelVersion1->hide();  // no update check: never shown, so it takes no mouse events
     connect(ui->LabelVersion2, &ClickableLabel::clicked, this, &TAboutForm::LabelVersion2Click);
     connect(ui->LabelVersion3, &ClickableLabel::clicked, this, &TAboutForm::LabelVersion3Click);
+    widgets::ReleaseBackingStoreWhileHidden(this);
     FormCreate();
 }
 

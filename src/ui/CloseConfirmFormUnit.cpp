@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "HiddenWindowRelease.h"
 #include "Look.h"
 #include "Resources.h"
 #include "api/PlenkoAPIUnit.h"
@@ -23,6 +24,7 @@ TCloseConfirmForm::TCloseConfirmForm(QWidget* parent)
     connect(ui->RadioButton1, &QRadioButton::clicked, this, &TCloseConfirmForm::RadioButton1Click);
     connect(ui->RadioButton2, &QRadioButton::clicked, this, &TCloseConfirmForm::RadioButton1Click);
     connect(ui->Button1, &QPushButton::clicked, this, &TCloseConfirmForm::Button1Click);
+    widgets::ReleaseBackingStoreWhileHidden(this);
     FormCreate();
 }
 

@@ -9,6 +9,7 @@
 
 #include "AboutUnit.h"
 #include "HandlerGuard.h"
+#include "HiddenWindowRelease.h"
 #include "LanguageItems.h"
 #include "Look.h"
 #include "ModalHook.h"
@@ -47,6 +48,7 @@ TLoginForm::TLoginForm(QWidget* parent)
     ConnectHandlers();
     layout_ = std::make_unique<LoginLayout>(this, ui);
     resize(LoginLayout::kDrawnSize);
+    widgets::ReleaseBackingStoreWhileHidden(this);
     FormCreate();
 }
 

@@ -10,6 +10,7 @@
 
 #include "ClickableLabel.h"
 #include "HandlerGuard.h"
+#include "HiddenWindowRelease.h"
 #include "Look.h"
 #include "NotifyingTimer.h"
 #include "PopWindowUnit.h"
@@ -57,6 +58,7 @@ TMainForm::TMainForm(QWidget* parent)
       sync_(this) {
     SetUpLook();
     ConnectHandlers();
+    widgets::ReleaseBackingStoreWhileHidden(this);
     FormCreate();
     // TimerAutoSync is armed from the first show after a sign-in: until then every load it
     // asked for would be refused.

@@ -8,6 +8,7 @@
 #include "ClickableLabel.h"
 #include "GridRows.h"
 #include "HandlerGuard.h"
+#include "HiddenWindowRelease.h"
 #include "Look.h"
 #include "MainFormUnit.h"
 #include "NotifyingTimer.h"
@@ -89,6 +90,7 @@ TPopWindow::TPopWindow()
     connect(ui->Label1, &ClickableLabel::mouseEntered, this, &TPopWindow::Label1MouseEnter);
     connect(ui->Label1, &ClickableLabel::mouseLeft, this, &TPopWindow::Label1MouseLeave);
     connect(grid, &QTableWidget::cellClicked, this, [this] { StringGridDataListClick(); });
+    widgets::ReleaseBackingStoreWhileHidden(this);
     FormCreate();
 }
 
