@@ -2,6 +2,8 @@
 // API state and is the application's main window) and wired to each other.
 #pragma once
 
+#include <QThreadPool>
+
 #include "AboutUnit.h"
 #include "CloseConfirmFormUnit.h"
 #include "LoginFormUnit.h"
@@ -33,6 +35,13 @@ struct AppWindows {
         login.raise();
         login.activateWindow();
     }
+
+    // Qt's raster painting splits large fills over its global thread pool, whose threads would
+    // then idle for half a minute after each paint: they end as soon as they are done. First,
+    // so that it holds while the windows below draw their pictures.
+    struct PoolThreadsEndWhenIdle {
+        PoolThreadsEndWhenIdle() { QThreadPool::globalInstance()->setExpiryTimeout(0); }
+    } poolThreads;
 
     // Members are constructed in this order.
     TLoginForm login;
