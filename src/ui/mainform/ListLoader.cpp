@@ -1,5 +1,9 @@
 #include "mainform/ListLoader.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "HandlerGuard.h"
 #include "Timing.h"
 #include "api/PlenkoAPIUnit.h"
@@ -13,6 +17,21 @@ namespace mainform {
 namespace {
 // A server that keeps dropping the session must not be signed in to on every sync tick.
 constexpr int64_t kQuietSignInGapMs = 600 * 1000;
+
+// From this many items on, a list's reply and its reading leave enough freed memory behind to
+// be worth handing back.
+constexpr size_t kLargeList = 1000;
+
+// glibc keeps what a large reply freed in its heaps (a freed big block also raises the size
+// from which blocks get their own mapping); trimming gives it back to the system. It walks every
+// heap, so it runs here on the worker, never on the window thread.
+void ReleaseFreedMemory(const plenko::TDataResult& result) {
+#if defined(__GLIBC__)
+    if (result.Data && result.Data->Rows.size() >= kLargeList) malloc_trim(0);
+#else
+    (void)result;
+#endif
+}
 }  // namespace
 
 ListLoader::ListLoader(Hooks hooks) : hooks_(std::move(hooks)) {}
@@ -51,6 +70,7 @@ void ListLoader::Work(std::any& argument, worker::TRunWorkerCompletedEventArgs& 
                 plenko::LoadDataList(args->ListType, args->SubType, args->Page);
             record.Tag = static_cast<int32_t>(args->ListType);
             if (!result) return;
+            ReleaseFreedMemory(*result);
             record.Success = result->Success;
             record.Message = result->Message;
             record.Result = std::move(result);
