@@ -22,8 +22,10 @@ public:
             // After the hide has run its course; a window shown again meanwhile keeps it.
             QTimer::singleShot(0, this, [this] {
                 QBackingStore* store = window_->backingStore();
+                // QSize(0, 0), not QSize(): the X11 store takes an invalid size as 65535
+                // square and asks the server for a 17 GB segment, which breaks the connection.
                 if (!window_->isVisible() && store && !store->size().isEmpty())
-                    store->resize(QSize());
+                    store->resize(QSize(0, 0));
             });
         }
         return QObject::eventFilter(watched, event);

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 
 #include <QAction>
+#include <QBackingStore>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QTimer>
 #include <algorithm>
@@ -17,6 +20,11 @@ using namespace desktoptest;
 using testing::IsSupersetOf;
 
 namespace {
+
+xcb_connection_t* X11Connection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
 
 const std::string kSkipTaskbar = "_NET_WM_STATE_SKIP_TASKBAR";
 const std::string kSkipPager = "_NET_WM_STATE_SKIP_PAGER";
@@ -53,6 +61,54 @@ TEST_F(WindowStatesTest, LoginWindowStaysOutOfTaskBarAndPagerOnEveryShow) {
         login.hide();
         ASSERT_TRUE(WaitUntil([&] { return !probe.Managed(id); }));
     }
+}
+
+// A hidden window hands its backing store back; the X server must be asked for nothing absurd
+// on the way (a store of an invalid size breaks the program's X connection), and the window
+// draws whole again on its next show.
+// What Qt's X11 platform warns of while it lives.
+class XcbWarnings {
+public:
+    XcbWarnings() : previous_(qInstallMessageHandler(Record)) { current_ = this; }
+    ~XcbWarnings() {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    XcbWarnings(const XcbWarnings&) = delete;
+    XcbWarnings& operator=(const XcbWarnings&) = delete;
+    const std::vector<std::string>& Seen() const { return seen_; }
+
+private:
+    static void Record(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        if (current_ && context.category &&
+            std::string(context.category).rfind("qt.qpa.xcb", 0) == 0)
+            current_->seen_.push_back(message.toStdString());
+    }
+    static inline XcbWarnings* current_ = nullptr;
+    QtMessageHandler previous_;
+    std::vector<std::string> seen_;
+};
+
+TEST_F(WindowStatesTest, HiddenWindowGivesBackItsStoreAndDrawsWhenShownAgain) {
+    XcbWarnings warnings;
+    TLoginForm& login = windows->login;
+    for (const char* show : {"first show", "shown again"}) {
+        SCOPED_TRACE(show);
+        ShowManaged(&login);
+        ASSERT_TRUE(WaitUntil([&] {
+            return login.backingStore() && login.backingStore()->size() == login.size();
+        }));
+        login.hide();
+        ASSERT_TRUE(WaitUntil([&] {
+            const QSize held = login.backingStore() ? login.backingStore()->size() : QSize();
+            return held.isValid() && held.isEmpty();
+        }));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(xcb_connection_has_error(X11Connection())) << "the X connection broke";
+    }
+    ShowManaged(&login);
+    EXPECT_TRUE(WaitUntil([&] { return login.backingStore()->size() == login.size(); }));
+    EXPECT_THAT(warnings.Seen(), testing::IsEmpty());
 }
 
 TEST_F(WindowStatesTest, WindowAlreadyOnScreenLeavesTheTaskBar) {
