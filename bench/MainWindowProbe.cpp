@@ -12,7 +12,7 @@
 #include <QEventLoop>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <algorithm>
 #include <array>

@@ -1,11 +1,12 @@
 // Time to turn a list result into grid rows, for lists of 20 to 20,000 items, with the window
-// shown and the grid in view. Each iteration gets a fresh result with the same items, as a sync
-// that finds nothing new does: after the first run every item is known. The grid paints
+// shown and the grid in view: ShowTabData on a result its caller keeps, and the completion of a
+// load, which hands its result over. Each iteration gets a fresh result with the same items, as
+// a sync that finds nothing new does: after the first run every item is known. The grid paints
 // between iterations, outside the timing.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <memory>
 
@@ -81,12 +82,41 @@ void BM_ShowTabData(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-BENCHMARK(BM_ShowTabData)
-    ->Arg(20)
-    ->Arg(200)
-    ->Arg(2000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMicrosecond);
+// What the window thread does when a load's result arrives: the completion shows it (the rows
+// move into the grid, as nobody holds the result afterwards) and releases it.
+void BM_LoadTabDataCompleted(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    TMainForm form;
+    ShowWindow(form);
+    const plenko::TDataResult items = MakeTasks(count);
+    form.ShowTabData(Copy(items).get(), plenko::btTask);  // seeds the known ids
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto record = std::make_unique<worker::TRunWorkerCompletedEventArgs>();
+        record->Success = true;
+        record->Tag = plenko::btTask;
+        record->Result = std::shared_ptr<plenko::TDataResult>(Copy(items));
+        QApplication::processEvents();
+        state.ResumeTiming();
+        form.LoadTabDataCompleted(*record);
+        record.reset();
+    }
+    QApplication::processEvents();
+    if (form.Grid(plenko::btTask)->model()->rowCount() != count) {
+        state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// The untimed part of an iteration (a fresh result, the grid's painting) takes milliseconds,
+// far more than the timed part of a short list: a fixed count keeps a run short.
+void ItemCounts(benchmark::internal::Benchmark* benchmark) {
+    for (const int n : {20, 200, 2000, 20000}) benchmark->Arg(n);
+    benchmark->Unit(benchmark::kMicrosecond)->Iterations(100);
+}
+
+BENCHMARK(BM_ShowTabData)->Apply(ItemCounts);
+BENCHMARK(BM_LoadTabDataCompleted)->Apply(ItemCounts);
 
 }  // namespace
 

@@ -39,10 +39,14 @@ constexpr std::array<StatusRow, 16> kStatusRows = {{
 }  // namespace
 
 std::string GetStatusName(BrowseType type, const std::string& status) {
+    return GetStatusName(type, status, User.Lang);
+}
+
+std::string GetStatusName(BrowseType type, const std::string& status, const std::string& lang) {
     for (const StatusRow& row : kStatusRows) {
         if (row.type != type || status != row.code) continue;
-        if (User.Lang == "en") return row.en;
-        if (User.Lang == "zh_tw") return row.zhTw;
+        if (lang == "en") return row.en;
+        if (lang == "zh_tw") return row.zhTw;
         return row.zhCn;
     }
     return status;

@@ -117,9 +117,10 @@ void FillOnHover(QAbstractButton* button, const QColor& rest, const QColor& hove
     new HoverFill(button, rest, hover);
 }
 
-void ConfigureGrid(QTableWidget* grid, const std::initializer_list<int>& columnWidths,
-                   int rowHeight, int fontPixels) {
-    grid->setColumnCount(static_cast<int>(columnWidths.size()));
+void ConfigureGrid(QTableView* grid, const std::initializer_list<int>& columnWidths, int rowHeight,
+                   int fontPixels) {
+    if (auto* table = qobject_cast<QTableWidget*>(grid))
+        table->setColumnCount(static_cast<int>(columnWidths.size()));
     int column = 0;
     for (int width : columnWidths) grid->setColumnWidth(column++, width);
     grid->horizontalHeader()->hide();

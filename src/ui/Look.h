@@ -15,7 +15,7 @@
 #include <QStyledItemDelegate>
 
 class QAbstractButton;
-class QTableWidget;
+class QTableView;
 class QWidget;
 
 namespace look {
@@ -48,9 +48,10 @@ void ApplyPixelSizes(QWidget* form);
 void FillOnHover(QAbstractButton* button, const QColor& rest, const QColor& hover);
 
 // No headers, whole-row selection, per-pixel scrolling, no horizontal scroll bar, elided text,
-// horizontal grid lines only, white and flat.
-void ConfigureGrid(QTableWidget* grid, const std::initializer_list<int>& columnWidths,
-                   int rowHeight, int fontPixels);
+// horizontal grid lines only, white and flat. A grid on a model of its own has that model set
+// already (it gives the columns); a QTableWidget gets one column per width.
+void ConfigureGrid(QTableView* grid, const std::initializer_list<int>& columnWidths, int rowHeight,
+                   int fontPixels);
 
 // Draws each cell as usual and then the horizontal line under it.
 class HorizontalLineDelegate : public QStyledItemDelegate {

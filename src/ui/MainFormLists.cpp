@@ -2,7 +2,7 @@
 // synchronisation and new items, the loading bar's timer and the message panel.
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QTableWidget>
+#include <QTableView>
 #include <algorithm>
 
 #include "ClickableLabel.h"
@@ -109,7 +109,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TMainForm::StringGridDblClick(QTableWidget* grid) {
+void TMainForm::StringGridDblClick(QTableView* grid) {
     Guard("StringGridDblClick", [&] {
         if (!grid) return;
         if (const auto id = gridrows::FirstCellOfSelection(grid)) {
@@ -118,7 +118,7 @@ void TMainForm::StringGridDblClick(QTableWidget* grid) {
     });
 }
 
-void TMainForm::StringGridMouseDown(QTableWidget* grid, Qt::MouseButton button, const QPoint& pos) {
+void TMainForm::StringGridMouseDown(QTableView* grid, Qt::MouseButton button, const QPoint& pos) {
     Guard("StringGridMouseDown", [&] {
         if (!grid || button != Qt::RightButton) return;
         const int row = gridrows::SelectCellAt(grid, pos);
@@ -171,12 +171,19 @@ void TMainForm::FinishLoad(const std::shared_ptr<plenko::TDataResult>& result, B
     if (!result) {
         if (!failure.empty()) DisplayMessage(failure, "danger");
     } else {
-        ShowTabData(result.get(), tab);
+        // The result goes when this returns: its rows move into the grid.
+        ShowResult(result.get(), tab, true);
     }
     ArmSyncTimer();
 }
 
 void TMainForm::ShowTabData(plenko::TDataResult* result, BrowseType tab) {
+    ShowResult(result, tab, false);
+}
+
+// The grid takes its rows last, once the popup and the desktop notice have read what they need
+// of the result; nothing looks at the grid in between.
+void TMainForm::ShowResult(plenko::TDataResult* result, BrowseType tab, bool takeRows) {
     if (!result) return;
     if (!result->Success) {
         DisplayMessage(result->Message, "danger");
@@ -185,10 +192,10 @@ void TMainForm::ShowTabData(plenko::TDataResult* result, BrowseType tab) {
     // A reply without the list changes nothing, as a failed one would.
     if (!result->Data || !result->Data->HasList) return;
     TabPage& page = pages_[tab];
-    const bool somethingNew = page.ShowRows(result->Data->Rows, result->IsFirstPage);
+    std::vector<plenko::TListRow>& rows = result->Data->Rows;
+    const bool somethingNew = page.CheckNewItems(rows, result->IsFirstPage);
     ShowPager(result->Pager, tab);
     if (somethingNew && OutOfView()) {
-        const auto& rows = result->Data->Rows;
         announcer_.Count(tab, static_cast<int>(std::count_if(
                                   rows.begin(), rows.end(), [](const auto& row) { return row.New; })));
         if (!announcer_.AnnounceOnDesktop(*result) && popWindow_) {
@@ -198,6 +205,11 @@ void TMainForm::ShowTabData(plenko::TDataResult* result, BrowseType tab) {
             popWindow_->NewItemsResult = nullptr;
             plenko::Trace("PopWindow showed.", "`");
         }
+    }
+    if (takeRows) {
+        page.ShowRows(std::move(rows));
+    } else {
+        page.ShowRows(rows);
     }
     page.SetLastLoadTime(platform::Now());
 }

@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSystemTrayIcon>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include "ClickableLabel.h"
@@ -210,8 +210,8 @@ void TMainForm::ConnectTabs() {
                     [this, link] { LabelPagerBtnClick(link); });
             hover(link, &TMainForm::LabelPagerPrevMouseEnter, &TMainForm::LabelPagerPrevMouseLeave);
         }
-        QTableWidget* grid = page.Grid();
-        connect(grid, &QTableWidget::doubleClicked, this,
+        QTableView* grid = page.Grid();
+        connect(grid, &QTableView::doubleClicked, this,
                 [this, grid] { StringGridDblClick(grid); });
     }
 }

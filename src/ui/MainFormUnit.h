@@ -25,7 +25,7 @@
 
 class ClickableLabel;
 class QAction;
-class QTableWidget;
+class QTableView;
 class QTimer;
 class TAboutForm;
 class TCloseConfirmForm;
@@ -80,7 +80,7 @@ public:
     double AverageLoadTime() const { return bar_.AverageLoadTime(); }
     double LoadStartTime() const { return bar_.LoadStartTime(); }
     const std::string& SelectedObjectId() const { return selectedObjectId_; }
-    QTableWidget* Grid(plenko::BrowseType tab) const { return pages_[tab].Grid(); }
+    QTableView* Grid(plenko::BrowseType tab) const { return pages_[tab].Grid(); }
     mainform::Announcer& Announcements() { return announcer_; }
 
     // Without a tray the program must stay reachable; tests pretend either way.
@@ -96,8 +96,8 @@ public slots:
     void LabelMenuClick(ClickableLabel* link);
     void LabelMenuMouseEnter(ClickableLabel* link);
     void LabelMenuMouseLeave(ClickableLabel* link);
-    void StringGridDblClick(QTableWidget* grid);
-    void StringGridMouseDown(QTableWidget* grid, Qt::MouseButton button, const QPoint& pos);
+    void StringGridDblClick(QTableView* grid);
+    void StringGridMouseDown(QTableView* grid, Qt::MouseButton button, const QPoint& pos);
     void MenuItemViewObjectClick();
     void MenuItemReloadTabClick();
     void LabelPagerBtnClick(ClickableLabel* link);
@@ -146,6 +146,9 @@ private:
     void StopLoads();
     void FinishLoad(const std::shared_ptr<plenko::TDataResult>& result, plenko::BrowseType tab,
                     const std::string& failure);
+    // ShowTabData; takeRows: the caller lets go of result right after, so its rows move into
+    // the grid instead of being copied.
+    void ShowResult(plenko::TDataResult* result, plenko::BrowseType tab, bool takeRows);
     // Arms TimerAutoSync for the tick at which the first tab becomes due.
     void ArmSyncTimer();
     void RebuildTitle();

@@ -1,14 +1,12 @@
 #include "mainform/TabPage.h"
 
-#include <QTableWidget>
+#include <QTableView>
 
 #include "ClickableLabel.h"
 #include "Look.h"
-#include "QtText.h"
-#include "api/PlenkoAPIUnit.h"
+#include "mainform/ListRowsModel.h"
 
 using plenko::BrowseType;
-using plenko::ui::ToQ;
 
 namespace mainform {
 
@@ -25,15 +23,6 @@ int TagOf(const QObject* object) {
 
 plenko::BrowseSubType FirstFilter(BrowseType tab) {
     return tab == plenko::btTodo ? plenko::today : plenko::assignedTo;
-}
-
-QTableWidgetItem* Cell(const std::string& text, const QColor& colour, Qt::Alignment align,
-                       bool withHint) {
-    auto* item = new QTableWidgetItem(ToQ(text));
-    item->setForeground(colour);
-    item->setTextAlignment(align | Qt::AlignVCenter);
-    if (withHint) item->setToolTip(item->text());
-    return item;
 }
 
 }  // namespace
@@ -53,8 +42,14 @@ plenko::BrowseSubType FilterOfTag(const QObject* object) {
     return plenko::BrowseSubTypes[static_cast<size_t>(known ? tag : 0)];
 }
 
+// The todo grid shows no hints.
 TabPage::TabPage(BrowseType tab, const TabWidgets& widgets)
-    : tab_(tab), widgets_(widgets), filter_(FirstFilter(tab)) {}
+    : tab_(tab),
+      widgets_(widgets),
+      rows_(new ListRowsModel(tab, tab != plenko::btTodo, widgets.grid)),
+      filter_(FirstFilter(tab)) {
+    widgets_.grid->setModel(rows_);
+}
 
 QList<ClickableLabel*> TabPage::FilterLinks() const {
     return widgets_.filterBar->findChildren<ClickableLabel*>(Qt::FindDirectChildrenOnly);
@@ -129,29 +124,21 @@ void TabPage::FitHeight(int height) {
     pager->move(pager->x(), height - kPagerHeight);
 }
 
-bool TabPage::ShowRows(std::vector<plenko::TListRow>& rows, bool firstPage) {
-    if (firstPage) knownIds_.BeginFirstPage();
-    QTableWidget* grid = Grid();
-    const bool withHint = tab_ != plenko::btTodo;
-    grid->setUpdatesEnabled(false);
-    grid->clearContents();
-    grid->setRowCount(0);
-    grid->setRowCount(static_cast<int>(rows.size()));
+bool TabPage::CheckNewItems(std::vector<plenko::TListRow>& rows, bool firstPage) {
+    if (!firstPage) return false;
+    knownIds_.BeginFirstPage();
     bool somethingNew = false;
-    int row = 0;
     for (plenko::TListRow& item : rows) {
-        const std::string status = plenko::GetStatusName(tab_, item.Status);
-        grid->setItem(row, 0, Cell("#" + item.Id, look::kCellGrey, Qt::AlignHCenter, withHint));
-        grid->setItem(row, 1, Cell(item.Title, Qt::black, Qt::AlignLeft, withHint));
-        grid->setItem(row, 2, Cell(status, look::kCellGrey, Qt::AlignLeft, withHint));
-        ++row;
-        if (firstPage && knownIds_.Check(item.Id) && item.IsObject) {
+        if (knownIds_.Check(item.Id) && item.IsObject) {
             item.New = true;
             somethingNew = true;
         }
     }
-    grid->setUpdatesEnabled(true);
     return somethingNew;
+}
+
+void TabPage::ShowRows(std::vector<plenko::TListRow> rows) {
+    rows_->SetRows(std::move(rows));
 }
 
 }  // namespace mainform

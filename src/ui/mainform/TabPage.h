@@ -11,10 +11,12 @@
 
 class ClickableLabel;
 class QObject;
-class QTableWidget;
+class QTableView;
 class QWidget;
 
 namespace mainform {
+
+class ListRowsModel;
 
 // Tabs and filters are found from a widget's "tag" property, the ordinal of its enumeration;
 // an ordinal out of range stands for the first.
@@ -26,7 +28,7 @@ struct TabWidgets {
     ClickableLabel* label;
     QWidget* panel;
     QWidget* filterBar;
-    QTableWidget* grid;
+    QTableView* grid;
     PagerBar pager;
 };
 
@@ -38,7 +40,8 @@ public:
     ClickableLabel* Label() const { return widgets_.label; }
     QWidget* Panel() const { return widgets_.panel; }
     QWidget* FilterBar() const { return widgets_.filterBar; }
-    QTableWidget* Grid() const { return widgets_.grid; }
+    QTableView* Grid() const { return widgets_.grid; }
+    ListRowsModel* Rows() const { return rows_; }
     PagerBar& Pager() { return widgets_.pager; }
     QList<ClickableLabel*> FilterLinks() const;
 
@@ -63,9 +66,11 @@ public:
     // bottom.
     void FitHeight(int height);
 
-    // Rows for items, in order; on a first page the item numbers go through the known ones, and
-    // every new one is marked "new" in its item. True when one was.
-    bool ShowRows(std::vector<plenko::TListRow>& rows, bool firstPage);
+    // On a first page the item numbers go through the known ones, and every new one is marked
+    // "new" in its row. True when one was.
+    bool CheckNewItems(std::vector<plenko::TListRow>& rows, bool firstPage);
+    // The grid shows rows, in order, in place of what it showed.
+    void ShowRows(std::vector<plenko::TListRow> rows);
 
     double LastLoadTime() const { return lastLoadTime_; }
     void SetLastLoadTime(double time) { lastLoadTime_ = time; }
@@ -75,6 +80,7 @@ public:
 private:
     plenko::BrowseType tab_;
     TabWidgets widgets_;
+    ListRowsModel* rows_;  // owned by the grid
     plenko::BrowseSubType filter_;
     double lastLoadTime_ = 0;  // 0: never loaded
     TKnownIds knownIds_;

@@ -141,26 +141,27 @@ TEST_F(ServerTest, GridsKeepColumnsRowHeightAndCellHints) {
         SCOPED_TRACE(c.grid);
         Click(Label(kTabLabels[t]));
         WaitForLoad();
-        auto* grid = Find<QTableWidget>(c.grid);
+        auto* grid = Find<QTableView>(c.grid);
         ASSERT_EQ(grid, main->Grid(static_cast<BrowseType>(t)));
-        ASSERT_GT(grid->rowCount(), 1);
-        EXPECT_EQ(grid->columnCount(), 3);
+        ASSERT_GT(grid->model()->rowCount(), 1);
+        EXPECT_EQ(grid->model()->columnCount(), 3);
         EXPECT_EQ(grid->columnWidth(0), 50);
         EXPECT_EQ(grid->columnWidth(1), 240);
         EXPECT_EQ(grid->columnWidth(2), 60);
         EXPECT_EQ(grid->rowHeight(0), 38);
-        EXPECT_EQ(grid->visualItemRect(grid->item(1, 1)).top(), 38);
+        const QModelIndex cell = grid->model()->index(1, 1);
+        EXPECT_EQ(grid->visualRect(cell).top(), 38);
         EXPECT_FALSE(grid->horizontalHeader()->isVisible());
         EXPECT_FALSE(grid->verticalHeader()->isVisible());
         EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         EXPECT_EQ(grid->geometry(), QRect(0, 40, 350, main->height() - 40 - 40 - 30));
 
-        const QRect title = grid->visualItemRect(grid->item(1, 1));
+        const QRect title = grid->visualRect(cell);
         const bool shown =
             HoverShowsTooltip(grid->viewport(), title.center(), c.hints ? 3000 : 1500);
         EXPECT_EQ(shown, c.hints);
         if (shown) {
-            EXPECT_EQ(QToolTip::text(), grid->item(1, 1)->text());
+            EXPECT_EQ(QToolTip::text(), cell.data().toString());
         }
     }
     QToolTip::hideText();

@@ -40,8 +40,8 @@ TEST_F(MainWindowTest, RowsTakeIdTitleAndStatusWithDefaults) {
     auto result = MakeResult(plenko::btBug, items);
     main->ShowTabData(result.get(), plenko::btBug);
 
-    QTableWidget* grid = main->Grid(plenko::btBug);
-    ASSERT_EQ(grid->rowCount(), static_cast<int>(cases.size()));
+    QTableView* grid = main->Grid(plenko::btBug);
+    ASSERT_EQ(grid->model()->rowCount(), static_cast<int>(cases.size()));
     for (size_t i = 0; i < cases.size(); ++i) {
         const int row = static_cast<int>(i);
         SCOPED_TRACE(cases[i].item.dump());
@@ -59,7 +59,7 @@ TEST_F(MainWindowTest, NewListReplacesRowsAndEmptyListShowsNoData) {
     auto none = MakeResult(plenko::btTask, Json::array());
     main->ShowTabData(none.get(), plenko::btTask);
 
-    EXPECT_EQ(main->Grid(plenko::btTask)->rowCount(), 0);
+    EXPECT_EQ(main->Grid(plenko::btTask)->model()->rowCount(), 0);
     EXPECT_EQ(Find<QLabel>("LabelPagerTaskInfo")->text(), Q(TextId::rsnodatamessage));
     EXPECT_FALSE(Find<QLabel>("LabelPagerTaskInfo")->isHidden());
     for (const char* link : {"LabelPagerTaskPrev", "LabelPagerTaskNext", "LabelPagerTaskLast"}) {
@@ -173,8 +173,8 @@ TEST_F(MainWindowTest, UnusableResultsLeaveGridPagerAndLoadTime) {
     main->LoadTabDataCompleted(record);
     EXPECT_EQ(Find<QPlainTextEdit>("MemoMessager")->toPlainText(), "work failed");
 
-    QTableWidget* grid = main->Grid(plenko::btTodo);
-    ASSERT_EQ(grid->rowCount(), 2);
+    QTableView* grid = main->Grid(plenko::btTodo);
+    ASSERT_EQ(grid->model()->rowCount(), 2);
     EXPECT_EQ(Cell(grid, 1, 0), "#2");
     EXPECT_EQ(Find<QLabel>("LabelPagerTodoInfo")->text(), info);
     EXPECT_EQ(main->LastLoadTime(plenko::btTodo), loaded);
@@ -274,7 +274,7 @@ TEST_F(MainWindowTest, RightClickSelectsRowUnderOrNearestAndOpensMenu) {
     auto result = MakeResult(plenko::btTodo, Items({31, 32, 33}));
     main->ShowTabData(result.get(), plenko::btTodo);
     main->show();
-    QTableWidget* grid = main->Grid(plenko::btTodo);
+    QTableView* grid = main->Grid(plenko::btTodo);
     auto* menu = Find<QMenu>("PopupMenuStringGrid");
 
     struct Case {
@@ -283,7 +283,7 @@ TEST_F(MainWindowTest, RightClickSelectsRowUnderOrNearestAndOpensMenu) {
     };
     for (const Case& c : {Case{{100, 38 + 5}, 1}, Case{{100, 3 * 38 + 200}, 2}, Case{{5, 5}, 0}}) {
         QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, c.pos);
-        EXPECT_EQ(grid->currentRow(), c.row);
+        EXPECT_EQ(grid->currentIndex().row(), c.row);
         EXPECT_EQ(main->SelectedObjectId(), "#" + std::to_string(31 + c.row));
         EXPECT_TRUE(menu->isVisible());
         menu->hide();
@@ -310,7 +310,7 @@ void DoubleClick(QWidget* widget, QPoint at) {
 
 TEST_F(MainWindowTest, DoubleClickOpensSelectedItemAndIgnoresEmptyGrid) {
     main->show();
-    QTableWidget* grid = main->Grid(plenko::btBug);
+    QTableView* grid = main->Grid(plenko::btBug);
     QTest::mouseClick(Label("LabelTab3"), Qt::LeftButton);
     DoubleClick(grid->viewport(), QPoint(60, 10));
     main->StringGridDblClick(grid);

@@ -26,7 +26,7 @@ TEST_F(ServerTest, FirstShowLoadsCurrentTabThenOthersOnePerTick) {
     main->TimerAutoSyncTimer();  // a tick while loading starts nothing and says nothing
     EXPECT_EQ(worker::TBackgroundWorker::LiveWorkers(), 1);
     WaitForLoad();
-    EXPECT_GT(main->Grid(plenko::btTodo)->rowCount(), 0);
+    EXPECT_GT(main->Grid(plenko::btTodo)->model()->rowCount(), 0);
     EXPECT_EQ(main->LastLoadTime(plenko::btTodo), now);
     EXPECT_FALSE(MessageShown());
 
@@ -35,7 +35,7 @@ TEST_F(ServerTest, FirstShowLoadsCurrentTabThenOthersOnePerTick) {
         main->TimerAutoSyncTimer();
         WaitForLoad();
         EXPECT_EQ(main->LastLoadTime(tab), now) << tab;
-        EXPECT_GT(main->Grid(tab)->rowCount(), 0) << tab;
+        EXPECT_GT(main->Grid(tab)->model()->rowCount(), 0) << tab;
     }
     const double allLoaded = now;
     Advance(2);
@@ -57,7 +57,7 @@ TEST_F(ServerTest, UserActionWhileLoadingIsRefusedAsBusy) {
     EXPECT_EQ(Message(), StringsUnit::Text(TextId::rsisbusy));
     EXPECT_EQ(main->findChild<QWidget*>("PanelMessage")->height(), 70);
     WaitForLoad();
-    EXPECT_GT(main->Grid(plenko::btTodo)->rowCount(), 0);  // the running load went on
+    EXPECT_GT(main->Grid(plenko::btTodo)->model()->rowCount(), 0);  // the running load went on
 }
 
 TEST_F(ServerTest, FailingTabIsAskedAgainAndHoldsTheOthersBack) {
@@ -72,7 +72,7 @@ TEST_F(ServerTest, FailingTabIsAskedAgainAndHoldsTheOthersBack) {
         EXPECT_EQ(main->LastLoadTime(plenko::btTask), 0);
         EXPECT_EQ(main->LastLoadTime(plenko::btBug), 0);
     }
-    EXPECT_EQ(main->Grid(plenko::btTask)->rowCount(), 0);
+    EXPECT_EQ(main->Grid(plenko::btTask)->model()->rowCount(), 0);
     standin->Set("fault", "");
     Advance(2);
     main->TimerAutoSyncTimer();

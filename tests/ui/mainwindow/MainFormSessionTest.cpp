@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "MainWindowFixture.h"
+#include "mainform/ListRowsModel.h"
 #include "support/Standin.h"
 
 using namespace mainwindow_test;
@@ -87,7 +88,7 @@ protected:
         EXPECT_EQ(Requests(kSignIn), 1);
         EXPECT_EQ(Requests(kTodoList), 2);
         EXPECT_EQ(SessionInUse(), session);
-        EXPECT_GT(main->Grid(plenko::btTodo)->rowCount(), 0);
+        EXPECT_GT(main->Grid(plenko::btTodo)->model()->rowCount(), 0);
         EXPECT_EQ(main->LastLoadTime(plenko::btTodo), now);
         EXPECT_FALSE(std::filesystem::exists(dir.File("config.json")));
     }
@@ -101,7 +102,9 @@ protected:
 };
 
 TEST_F(SessionTest, DroppedSessionSignsInAgainQuietlyAndShowsTheList) {
-    main->Grid(plenko::btTodo)->setRowCount(0);
+    auto* rows = dynamic_cast<mainform::ListRowsModel*>(main->Grid(plenko::btTodo)->model());
+    ASSERT_NE(rows, nullptr);
+    rows->SetRows({});
     const std::string fresh = ForgetSessions();
     Advance(5);
     Reload();

@@ -87,9 +87,9 @@ protected:
 
     void Advance(double seconds) { now += seconds * platform::kSecond; }
 
-    static std::string Cell(QTableWidget* grid, int row, int column) {
-        const QTableWidgetItem* item = grid->item(row, column);
-        return item ? item->text().toStdString() : std::string("<none>");
+    static std::string Cell(const QTableView* grid, int row, int column) {
+        const QModelIndex cell = grid->model()->index(row, column);
+        return cell.isValid() ? cell.data().toString().toStdString() : std::string("<none>");
     }
 
     testsupport::CleanWindowState clean;

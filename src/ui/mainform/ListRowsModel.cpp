@@ -1,0 +1,69 @@
+#include "mainform/ListRowsModel.h"
+
+#include <QBrush>
+
+#include "Look.h"
+#include "QtText.h"
+#include "api/PlenkoAPIUnit.h"
+
+namespace mainform {
+
+namespace {
+enum Column { kNumber, kTitle, kStatus, kColumnCount };
+}  // namespace
+
+ListRowsModel::ListRowsModel(plenko::BrowseType tab, bool hints, QObject* parent)
+    : QAbstractTableModel(parent), tab_(tab), hints_(hints) {}
+
+int ListRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ListRowsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant ListRowsModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            return Text(index.row(), index.column());
+        case Qt::ToolTipRole:
+            return hints_ ? QVariant(Text(index.row(), index.column())) : QVariant();
+        case Qt::ForegroundRole:
+            return QBrush(index.column() == kTitle ? QColor(Qt::black) : look::kCellGrey);
+        case Qt::TextAlignmentRole:
+            return static_cast<int>((index.column() == kNumber ? Qt::AlignHCenter : Qt::AlignLeft) |
+                                    Qt::AlignVCenter);
+        default:
+            return {};
+    }
+}
+
+QString ListRowsModel::Text(int row, int column) const {
+    const plenko::TListRow& item = rows_[static_cast<size_t>(row)];
+    switch (column) {
+        case kNumber:
+            return QLatin1Char('#') + plenko::ui::ToQ(item.Id);
+        case kTitle:
+            return plenko::ui::ToQ(item.Title);
+        default:
+            return plenko::ui::ToQ(plenko::GetStatusName(tab_, item.Status, language_));
+    }
+}
+
+void ListRowsModel::SetRows(std::vector<plenko::TListRow> rows) {
+    beginResetModel();
+    rows_.swap(rows);
+    language_ = plenko::User.Lang;
+    endResetModel();
+    // rows, now the old list, is freed here, after the grid has let go of it.
+}
+
+std::string ListRowsModel::ItemNumber(int row) const {
+    if (row < 0 || row >= rowCount()) return std::string();
+    return "#" + rows_[static_cast<size_t>(row)].Id;
+}
+
+}  // namespace mainform
