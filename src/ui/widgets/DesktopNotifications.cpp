@@ -14,7 +14,7 @@
 
 namespace desktopnotifications {
 
-// The "image-data" hint: raw RGBA rows, laid out as the notification specification has it.
+// The "image-data" hint: raw RGBA rows, as freedesktop notification servers read them.
 struct Image {
     int width = 0;
     int height = 0;
