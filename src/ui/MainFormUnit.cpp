@@ -241,8 +241,6 @@ void TMainForm::ConnectMenus() {
                 if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
                     TrayIconMainDblClick();
             });
-    // "桌面通知" after "访问网站" in the tray menu and after the language submenu in the menu
-    // icon's menu.
     // "开机启动" then "桌面通知": after "访问网站" in the tray menu, after the languages in the
     // menu icon's.
     autostart_.AddMenuItems(findChild<QAction*>("MenuItem2"), ui->MenuItemAbout);

@@ -38,10 +38,12 @@ protected:
         ASSERT_TRUE(Tray()->isVisible());
     }
 
-    // The title-bar minimise: the window goes on to the tray and off the screen. A user's next
-    // click comes long after the window manager has answered the minimise; so do the tests'.
+    // The title-bar minimise: the manager minimises the window, which then goes on to the tray
+    // and off the screen. Asked of the manager, not of Qt: a minimise the program asks for
+    // itself may still be on its way to the manager when the window is hidden, and a busy
+    // manager then minimises the window again when it comes back.
     void MinimiseToTray() {
-        main().setWindowState(Qt::WindowMinimized);
+        probe.Iconify(XId(&main()));
         ASSERT_TRUE(WaitUntil([&] {
             return !probe.Viewable(XId(&main())) && !main().isVisible() && main().MinimisedToTray();
         }));

@@ -185,6 +185,25 @@ void XProbe::RaiseToTop(xcb_window_t window) {
     Sync();
 }
 
+uint32_t XProbe::Pid(xcb_window_t window) {
+    const std::vector<uint32_t> pid = Property32(window, Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    return pid.size() == 1 ? pid.front() : 0;
+}
+
+void XProbe::Iconify(xcb_window_t window) {
+    if (!connection_) return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = Atom("WM_CHANGE_STATE");
+    event.data.data32[0] = 3;  // IconicState
+    xcb_send_event(connection_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    Sync();
+}
+
 void XProbe::Destroy(xcb_window_t window) {
     if (!connection_) return;
     xcb_destroy_window(connection_, window);

@@ -34,6 +34,8 @@ public:
     std::vector<std::string> NetWmState(xcb_window_t window);
     bool HasState(xcb_window_t window, const std::string& state);
     xcb_window_t TransientFor(xcb_window_t window);
+    // _NET_WM_PID: the process that owns the window; 0 when it has not said.
+    uint32_t Pid(xcb_window_t window);
     // The windows the manager holds (_NET_CLIENT_LIST on the root), which its task bar lists
     // unless they ask to be skipped; icewm lists transient dialogs as well by default.
     std::vector<xcb_window_t> ClientList();
@@ -53,6 +55,9 @@ public:
     // A bare override-redirect window of another program, mapped on top at the given place.
     xcb_window_t MapOtherWindow(const XRect& place);
     void RaiseToTop(xcb_window_t window);
+    // Asks the manager to minimise a window, as its title bar, a pager or xdotool does: the
+    // program only learns of it from the manager's answer.
+    void Iconify(xcb_window_t window);
     void Destroy(xcb_window_t window);
 
 private:
