@@ -11,6 +11,7 @@
 #include <string>
 
 #include "api/PlenkoAPIUnit.h"
+#include "platform/Heap.h"
 #include "platform/SecretProtection.h"
 #include "plenko/Version.h"
 #include "support/Standin.h"
@@ -237,6 +238,7 @@ void PrintRatios(const CollectingReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::KeepLoadsMemoryApart();  // as the program starts
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 

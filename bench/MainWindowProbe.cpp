@@ -28,6 +28,7 @@
 #include "api/Http.h"
 #include "api/PlenkoAPIUnit.h"
 #include "platform/Browser.h"
+#include "platform/Heap.h"
 
 namespace {
 
@@ -256,6 +257,7 @@ int main(int argc, char** argv) {
     const auto number = [&](int index, int fallback) {
         return argc > index ? std::atoi(argv[index]) : fallback;
     };
+    platform::KeepLoadsMemoryApart();  // as the program starts
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

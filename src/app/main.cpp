@@ -19,6 +19,7 @@
 #include "api/Settings.h"
 #include "keyring/QtSecretKeyring.h"
 #include "platform/Browser.h"
+#include "platform/Heap.h"
 #include "plenko/Version.h"
 #include "worker/TBackgroundWorker.h"
 
@@ -118,6 +119,7 @@ int Run(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::KeepLoadsMemoryApart();
     QCoreApplication::setApplicationName(QStringLiteral("plenko-notifier"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PLENKO_VERSION));
     try {

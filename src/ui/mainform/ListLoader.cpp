@@ -22,9 +22,8 @@ constexpr int64_t kQuietSignInGapMs = 600 * 1000;
 // be worth handing back.
 constexpr size_t kLargeList = 1000;
 
-// glibc keeps what a large reply freed in its heaps (a freed big block also raises the size
-// from which blocks get their own mapping); trimming gives it back to the system. It walks every
-// heap, so it runs here on the worker, never on the window thread.
+// glibc keeps what a large reply's many small blocks freed in its heaps; trimming gives it back
+// to the system. It walks every heap, so it runs here on the worker, never on the window thread.
 void ReleaseFreedMemory(const plenko::TDataResult& result) {
 #if defined(__GLIBC__)
     if (result.Data && result.Data->Rows.size() >= kLargeList) malloc_trim(0);
