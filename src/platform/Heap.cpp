@@ -10,7 +10,7 @@ namespace platform {
 
 void KeepLoadsMemoryApart() {
 #if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024);
     mallopt(M_ARENA_MAX, 2);
 #endif
 }
