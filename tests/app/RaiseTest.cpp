@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppProcess.h"
@@ -70,7 +71,11 @@ TEST_P(RaiseTest, SecondStartBringsTheWindowBack) {
     ASSERT_TRUE(WaitUntil([&] { return shown().size() == 1; }, 30s)) << first.Stderr();
     const xcb_window_t window = shown().front();
 
-    // Put away as the user does: minimised (the main window then goes to the tray).
+    // Put away as the user does, once the window has come up with the focus: minimised (the
+    // main window then goes to the tray). The program activates a window it has just shown,
+    // and a busy manager that gets that request after the minimise brings the window back.
+    ASSERT_TRUE(WaitUntil([&] { return probe.ActiveWindow() == window; }, 10s));
+    std::this_thread::sleep_for(300ms);
     probe.Iconify(window);
     ASSERT_TRUE(WaitUntil([&] { return !probe.Viewable(window); }, 10s));
     ASSERT_TRUE(shown().empty());

@@ -113,6 +113,11 @@ bool XProbe::InTaskBar(xcb_window_t window) {
     return Managed(window) && !HasState(window, "_NET_WM_STATE_SKIP_TASKBAR");
 }
 
+xcb_window_t XProbe::ActiveWindow() {
+    const auto active = Property32(root_, Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    return active.empty() ? static_cast<xcb_window_t>(XCB_WINDOW_NONE) : active.front();
+}
+
 XRect XProbe::RootGeometry(xcb_window_t window) {
     XRect rect;
     if (!connection_) return rect;

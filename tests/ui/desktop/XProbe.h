@@ -41,6 +41,8 @@ public:
     std::vector<xcb_window_t> ClientList();
     bool Managed(xcb_window_t window);
     bool InTaskBar(xcb_window_t window);
+    // _NET_ACTIVE_WINDOW: the window the manager has given the focus; none when it has not said.
+    xcb_window_t ActiveWindow();
     // The window's outer rectangle in root coordinates.
     XRect RootGeometry(xcb_window_t window);
     // _NET_WORKAREA of the first desktop; empty when the manager has not set it.
