@@ -49,13 +49,7 @@ TEST_P(RaiseTest, SecondStartBringsTheWindowBack) {
         testsupport::WriteFile(sandbox.Work() / "config.json", RememberedSignIn(server->BaseUrl()));
     }
     AppProcess first(sandbox, {{}, onDesktop, {}});
-    const auto shown = [&] {
-        std::vector<xcb_window_t> windows;
-        for (xcb_window_t w : probe.ClientList())
-            if (probe.Pid(w) == static_cast<uint32_t>(first.Pid()) && probe.Viewable(w))
-                windows.push_back(w);
-        return windows;
-    };
+    const auto shown = [&] { return probe.ShownWindowsOf(static_cast<uint32_t>(first.Pid())); };
     if (server) {
         ASSERT_TRUE(WaitUntil(
             [&] {

@@ -113,6 +113,14 @@ bool XProbe::InTaskBar(xcb_window_t window) {
     return Managed(window) && !HasState(window, "_NET_WM_STATE_SKIP_TASKBAR");
 }
 
+std::vector<xcb_window_t> XProbe::ShownWindowsOf(uint32_t pid) {
+    std::vector<xcb_window_t> windows;
+    for (xcb_window_t window : ClientList()) {
+        if (Pid(window) == pid && Viewable(window)) windows.push_back(window);
+    }
+    return windows;
+}
+
 xcb_window_t XProbe::ActiveWindow() {
     const auto active = Property32(root_, Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
     return active.empty() ? static_cast<xcb_window_t>(XCB_WINDOW_NONE) : active.front();
@@ -193,6 +201,18 @@ void XProbe::RaiseToTop(xcb_window_t window) {
 uint32_t XProbe::Pid(xcb_window_t window) {
     const std::vector<uint32_t> pid = Property32(window, Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
     return pid.size() == 1 ? pid.front() : 0;
+}
+
+std::string XProbe::Title(xcb_window_t window) {
+    if (!connection_) return {};
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection_,
+                               xcb_get_property(connection_, 0, window, Atom("_NET_WM_NAME"),
+                                                Atom("UTF8_STRING"), 0, 1024),
+                               nullptr));
+    if (!reply || reply->format != 8) return {};
+    const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    return std::string(bytes, static_cast<size_t>(xcb_get_property_value_length(reply.get())));
 }
 
 void XProbe::Iconify(xcb_window_t window) {

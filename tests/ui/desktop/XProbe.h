@@ -36,11 +36,15 @@ public:
     xcb_window_t TransientFor(xcb_window_t window);
     // _NET_WM_PID: the process that owns the window; 0 when it has not said.
     uint32_t Pid(xcb_window_t window);
+    // _NET_WM_NAME, the title the manager shows.
+    std::string Title(xcb_window_t window);
     // The windows the manager holds (_NET_CLIENT_LIST on the root), which its task bar lists
     // unless they ask to be skipped; icewm lists transient dialogs as well by default.
     std::vector<xcb_window_t> ClientList();
     bool Managed(xcb_window_t window);
     bool InTaskBar(xcb_window_t window);
+    // The managed windows of a process that are on the screen.
+    std::vector<xcb_window_t> ShownWindowsOf(uint32_t pid);
     // _NET_ACTIVE_WINDOW: the window the manager has given the focus; none when it has not said.
     xcb_window_t ActiveWindow();
     // The window's outer rectangle in root coordinates.
