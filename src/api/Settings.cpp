@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <system_error>
@@ -232,35 +233,12 @@ std::optional<Json> LoadSettingsFileLocked() {
     return LoadSettingsFile();
 }
 
-}  // namespace
-
-bool SaveUserConfig(std::string* error) {
+// Runs a rewrite of the settings file: false, with the reason in *error, when it did not
+// happen or threw.
+bool Rewrite(std::string* error, const std::function<bool(std::string& reason)>& rewrite) {
     std::string reason;
     try {
-        std::lock_guard<std::mutex> lock(settingsMutex);
-        Json root = Json::object();
-        bool corrupt = false;
-        if (!ReadForRewrite(root, corrupt, reason)) {
-            if (error != nullptr) *error = reason;
-            return false;
-        }
-        const std::string previous = SavedDigest(root);
-        // What can fail before the settings file is touched comes first, so that such a
-        // failure leaves the file as it was.
-        if (!StoreUserConfig(root, &reason)) {
-            if (error != nullptr) *error = reason;
-            return false;
-        }
-        const std::string stored = SavedDigest(root);
-        // A file we cannot read as settings is set aside, never overwritten.
-        const bool written =
-            (!corrupt || platform::SetFileAside(settingsFile, &reason)) &&
-            platform::WriteFileAtomically(settingsFile, SettingsText(root), &reason);
-        // Only the entry that the file on disk refers to is kept.
-        if (stored != previous) ForgetKeyringEntry(written ? previous : stored);
-        if (written) return true;
-        if (error != nullptr) *error = reason;
-        return false;
+        if (rewrite(reason)) return true;
     } catch (const std::exception& e) {
         reason = e.what();
     } catch (...) {
@@ -268,6 +246,29 @@ bool SaveUserConfig(std::string* error) {
     }
     if (error != nullptr) *error = reason;
     return false;
+}
+
+}  // namespace
+
+bool SaveUserConfig(std::string* error) {
+    return Rewrite(error, [](std::string& reason) {
+        std::lock_guard<std::mutex> lock(settingsMutex);
+        Json root = Json::object();
+        bool corrupt = false;
+        if (!ReadForRewrite(root, corrupt, reason)) return false;
+        const std::string previous = SavedDigest(root);
+        // What can fail before the settings file is touched comes first, so that such a
+        // failure leaves the file as it was.
+        if (!StoreUserConfig(root, &reason)) return false;
+        const std::string stored = SavedDigest(root);
+        // A file we cannot read as settings is set aside, never overwritten.
+        const bool written =
+            (!corrupt || platform::SetFileAside(settingsFile, &reason)) &&
+            platform::WriteFileAtomically(settingsFile, SettingsText(root), &reason);
+        // Only the entry that the file on disk refers to is kept.
+        if (stored != previous) ForgetKeyringEntry(written ? previous : stored);
+        return written;
+    });
 }
 
 void ForgetUnrememberedDigest() {
@@ -309,15 +310,14 @@ std::optional<bool> ReadSettingFlag(const std::string& slashPath) {
 }
 
 bool WriteSettingFlag(const std::string& slashPath, bool value, std::string* error) {
-    std::string reason;
-    try {
+    return Rewrite(error, [&](std::string& reason) {
         std::lock_guard<std::mutex> lock(settingsMutex);
         Json root = Json::object();
         bool corrupt = false;
         if (!ReadForRewrite(root, corrupt, reason) || corrupt) {
             // The next save of the sign-in sets such a file aside; a choice in a menu must
             // not overwrite it.
-            if (error != nullptr) *error = corrupt ? settingsFile + ": not a settings file" : reason;
+            if (corrupt) reason = settingsFile + ": not a settings file";
             return false;
         }
         Json* node = &root;
@@ -329,14 +329,8 @@ bool WriteSettingFlag(const std::string& slashPath, bool value, std::string* err
             node = &child;
         }
         (*node)[slashPath.substr(start)] = value;
-        if (platform::WriteFileAtomically(settingsFile, SettingsText(root), &reason)) return true;
-    } catch (const std::exception& e) {
-        reason = e.what();
-    } catch (...) {
-        reason = "unexpected error";
-    }
-    if (error != nullptr) *error = reason;
-    return false;
+        return platform::WriteFileAtomically(settingsFile, SettingsText(root), &reason);
+    });
 }
 
 }  // namespace plenko

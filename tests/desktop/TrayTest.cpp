@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QtEndian>
 #include <memory>
+#include <vector>
 
 #include "AppOnDesktop.h"
 #include "StatusNotifierWatcherDouble.h"
@@ -45,28 +46,40 @@ QVariant ItemProperty(const QString& service, const QString& name) {
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
-// The item's pictures, a(iiay) of ARGB32 in network byte order; the largest one.
-QImage LargestPixmap(const QVariant& value) {
-    QImage largest;
-    const QDBusArgument argument = value.value<QDBusArgument>();
+// An item's pictures, a(iiay) of ARGB32 in network byte order.
+struct Pixmap {
+    int width = 0, height = 0;
+    QByteArray data;
+};
+
+std::vector<Pixmap> ReadPixmaps(const QDBusArgument& argument) {
+    std::vector<Pixmap> pixmaps;
     argument.beginArray();
     while (!argument.atEnd()) {
-        int width = 0, height = 0;
-        QByteArray data;
+        Pixmap pixmap;
         argument.beginStructure();
-        argument >> width >> height >> data;
+        argument >> pixmap.width >> pixmap.height >> pixmap.data;
         argument.endStructure();
-        if (width <= largest.width() || data.size() < 4LL * width * height) continue;
-        QImage image(width, height, QImage::Format_ARGB32);
-        const auto* pixels = reinterpret_cast<const quint32*>(data.constData());
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                image.setPixel(x, y, qFromBigEndian(pixels[y * width + x]));
+        pixmaps.push_back(pixmap);
+    }
+    argument.endArray();
+    return pixmaps;
+}
+
+// The largest of the item's pictures.
+QImage LargestPixmap(const QVariant& value) {
+    QImage largest;
+    for (const Pixmap& p : ReadPixmaps(value.value<QDBusArgument>())) {
+        if (p.width <= largest.width() || p.data.size() < 4LL * p.width * p.height) continue;
+        QImage image(p.width, p.height, QImage::Format_ARGB32);
+        const auto* pixels = reinterpret_cast<const quint32*>(p.data.constData());
+        for (int y = 0; y < p.height; ++y) {
+            for (int x = 0; x < p.width; ++x) {
+                image.setPixel(x, y, qFromBigEndian(pixels[y * p.width + x]));
             }
         }
         largest = image;
     }
-    argument.endArray();
     return largest;
 }
 
@@ -76,15 +89,7 @@ QString ToolTipText(const QVariant& value) {
     QString icon, title, text;
     argument.beginStructure();
     argument >> icon;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        int width = 0, height = 0;
-        QByteArray data;
-        argument.beginStructure();
-        argument >> width >> height >> data;
-        argument.endStructure();
-    }
-    argument.endArray();
+    ReadPixmaps(argument);
     argument >> title >> text;
     argument.endStructure();
     return text.isEmpty() ? title : title + "\n" + text;
