@@ -1,6 +1,7 @@
 // Figures of this process read from the kernel: resident and proportional memory, and the
 // voluntary context switches (wake-ups: each is a sleep the thread came back from) of the
-// whole process and of single threads.
+// whole process and of single threads. Read through C stdio: a C++ stream would set up the C++
+// locale and so add its code to the very memory being measured.
 #pragma once
 
 #include <dirent.h>
@@ -8,8 +9,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,15 +18,19 @@ namespace figures {
 
 // A "Name:   value" line of a /proc status file, as a number (0 when absent).
 inline long long StatusValue(const std::string& file, const char* name) {
-    std::ifstream in(file);
-    std::string line;
+    std::FILE* in = std::fopen(file.c_str(), "r");
+    if (!in) return 0;
+    char line[512];
     const size_t length = std::strlen(name);
-    while (std::getline(in, line)) {
-        if (line.compare(0, length, name) == 0 && line.size() > length && line[length] == ':') {
-            return std::stoll(line.substr(length + 1));
+    long long value = 0;
+    while (std::fgets(line, sizeof line, in)) {
+        if (std::strncmp(line, name, length) == 0 && line[length] == ':') {
+            value = std::atoll(line + length + 1);
+            break;
         }
     }
-    return 0;
+    std::fclose(in);
+    return value;
 }
 
 inline long long ResidentKb() {
@@ -72,7 +77,11 @@ inline std::vector<ThreadFigure> LiveThreads() {
         if (entry->d_name[0] == '.') continue;
         const std::string folder = std::string("/proc/self/task/") + entry->d_name;
         std::string name;
-        std::getline(std::ifstream(folder + "/comm"), name);
+        if (std::FILE* comm = std::fopen((folder + "/comm").c_str(), "r")) {
+            char text[64] = {};
+            if (std::fgets(text, sizeof text, comm)) name.assign(text, std::strcspn(text, "\n"));
+            std::fclose(comm);
+        }
         threads.push_back({std::stoll(entry->d_name), name,
                            StatusValue(folder + "/status", "voluntary_ctxt_switches")});
     }

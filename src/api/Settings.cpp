@@ -1,11 +1,10 @@
 #include "Settings.h"
 
 #include <cerrno>
-#include <fstream>
 #include <functional>
 #include <mutex>
-#include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "DecimalText.h"
 #include "Http.h"
@@ -14,6 +13,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/SecretProtection.h"
+#include "strings/WholeFile.h"
 
 namespace plenko {
 namespace {
@@ -25,22 +25,15 @@ std::string settingsFile = "config.json";
 
 enum class FileState { Missing, Read, Unreadable };
 
-FileState ReadWholeFile(const std::string& path, std::string& content, std::string& reason) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int e = errno;
-        if (e == ENOENT) return FileState::Missing;
-        reason = "open " + path + ": " + std::generic_category().message(e != 0 ? e : EIO);
+FileState ReadSettingsText(const std::string& path, std::string& content, std::string& reason) {
+    i18n::WholeFile file = i18n::ReadWholeFile(path);
+    if (file.error == ENOENT) return FileState::Missing;
+    if (file.error != 0) {
+        reason = (file.opened ? "read " : "open ") + path + ": " +
+                 std::generic_category().message(file.error);
         return FileState::Unreadable;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        reason = "read " + path + ": " + std::generic_category().message(EIO);
-        return FileState::Unreadable;
-    }
-    content = text.str();
+    content = std::move(file.text);
     return FileState::Read;
 }
 
@@ -121,7 +114,7 @@ Json& ObjectMember(Json& root, const char* name) {
 std::optional<Json> LoadSettingsFile() {
     std::string text;
     std::string reason;
-    if (ReadWholeFile(settingsFile, text, reason) != FileState::Read) return std::nullopt;
+    if (ReadSettingsText(settingsFile, text, reason) != FileState::Read) return std::nullopt;
     return ParseSettingsText(text);
 }
 
@@ -212,7 +205,7 @@ namespace {
 bool ReadForRewrite(Json& root, bool& corrupt, std::string& reason) {
     std::string text;
     corrupt = false;
-    switch (ReadWholeFile(settingsFile, text, reason)) {
+    switch (ReadSettingsText(settingsFile, text, reason)) {
         case FileState::Missing:
             return true;
         case FileState::Unreadable:

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <sstream>
+#include <utility>
+
+#include "strings/WholeFile.h"
 
 namespace i18n {
 namespace {
@@ -25,16 +26,12 @@ bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
            LowerAscii(text.substr(text.size() - suffix.size())) == suffix;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+std::optional<std::string> ReadCatalogueFile(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxCatalogueBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return data;
+    WholeFile file = ReadWholeFile(path, kMaxCatalogueBytes);
+    if (file.error != 0) return std::nullopt;
+    return std::move(file.text);
 }
 
 // ---- .po ------------------------------------------------------------------------------------
@@ -115,6 +112,14 @@ std::string TrimLeft(const std::string& line) {
     return start == std::string::npos ? std::string() : line.substr(start);
 }
 
+// The first run of characters other than blanks, as `stream >> word` reads it.
+std::string FirstWord(const std::string& text) {
+    const char* blanks = " \t\n\v\f\r";
+    const size_t start = text.find_first_not_of(blanks);
+    if (start == std::string::npos) return {};
+    return text.substr(start, text.find_first_of(blanks, start) - start);
+}
+
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
@@ -163,8 +168,7 @@ private:
             if (line.find("fuzzy") != std::string::npos) entry_.fuzzy = true;
         } else if (StartsWith(line, "#:")) {
             if (entry_.reference.empty()) {
-                std::istringstream words(line.substr(2));
-                words >> entry_.reference;
+                entry_.reference = FirstWord(line.substr(2));
             }
         } else if (StartsWith(line, "#~")) {
             entry_.obsolete = true;
@@ -292,24 +296,22 @@ private:
 }  // namespace
 
 std::optional<Catalogue> Catalogue::LoadPo(const std::string& path) {
-    const std::optional<std::string> data = ReadWholeFile(path);
+    const std::optional<std::string> data = ReadCatalogueFile(path);
     if (!data) return std::nullopt;
     Catalogue catalogue;
     PoParser parser(catalogue);
-    std::istringstream lines(*data);
-    std::string line;
     bool first = true;
-    while (std::getline(lines, line)) {
+    ForEachLine(*data, [&](std::string line) {
         if (first && StartsWith(line, "\xEF\xBB\xBF")) line.erase(0, 3);
         first = false;
         parser.Line(line);
-    }
+    });
     parser.Finish();
     return catalogue;
 }
 
 std::optional<Catalogue> Catalogue::LoadMo(const std::string& path) {
-    const std::optional<std::string> data = ReadWholeFile(path);
+    const std::optional<std::string> data = ReadCatalogueFile(path);
     if (!data) return std::nullopt;
     return MoReader(*data).Read();
 }
