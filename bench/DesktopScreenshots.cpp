@@ -89,7 +89,7 @@ bool NotificationPicture(const QString& path) {
     }
     DesktopNotifications notices;
     notices.SetApplication(QString::fromUtf8("Plenko桌面提醒工具"), QStringLiteral(PLENKO_APP_ID),
-                           RenderSvgPicture(kAppIcon, QSize(64, 64), 1.0).toImage());
+                           DrawSvgPicture(kAppIcon, QSize(64, 64)));
     notices.SetActionLabel(QString::fromUtf8("打开主窗口"));
     notices.Show(QString::fromUtf8("新的条目: bugs [3]"),
                  {QString::fromUtf8("#1042 登录页在窄屏上按钮错位"),
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     }
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    InitLoginResources();
+    InitTrayResources();
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
     bool ok = Save(BadgePicture(), out + "/tray-badge.png");

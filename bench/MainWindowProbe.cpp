@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    InitLoginResources();
+    InitTrayResources();
     Stage("application");
     platform::SetOpenUrlHook([](const std::string&) { return true; });
 

@@ -11,7 +11,7 @@
 
 #include "AppWindows.h"
 #include "CommandLine.h"
-#include "Resources.h"
+#include "Pictures.h"
 #include "SettingsLocation.h"
 #include "SignalBridge.h"
 #include "SingleInstance.h"
@@ -46,8 +46,7 @@ public:
 void SetUpApplication() {
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral(PLENKO_APP_ID));
-    InitLoginResources();
-    QApplication::setWindowIcon(QIcon(":/icons/app.svg"));
+    QApplication::setWindowIcon(PictureIcon(QStringLiteral("app")));
     platform::SetOpenUrlHook([](const std::string& url) {
         return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
     });

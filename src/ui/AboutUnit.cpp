@@ -4,10 +4,9 @@
 
 #include "HiddenWindowRelease.h"
 #include "Look.h"
+#include "Pictures.h"
 #include "QtText.h"
-#include "Resources.h"
 #include "ScreenInfo.h"
-#include "SvgPicture.h"
 #include "api/PlenkoAPIUnit.h"
 #include "api/WebAddresses.h"
 #include "platform/Browser.h"
@@ -23,12 +22,11 @@ const QColor kLinkHoverColour(0x3E, 0x95, 0xE6);
 
 TAboutForm::TAboutForm(QWidget* parent)
     : QDialog(parent), i18n::TLocalizedForm(this, "TAboutForm"), ui(new Ui::TAboutForm) {
-    InitLoginResources();
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(500, 280);
-    setWindowIcon(QIcon(":/icons/app.svg"));
+    setWindowIcon(PictureIcon(QStringLiteral("app")));
 
     look::ApplyPixelSizes(this);
     for (ClickableLabel* label : {ui->LabelVersion1, ui->LabelVersion2, ui->LabelVersion3}) {
@@ -75,7 +73,8 @@ void TAboutForm::showEvent(QShowEvent* event) {
     const QRect screen = PrimaryScreenGeometry().bounds;
     move(screen.center() - rect().center());
     // Drawn for each display and dropped after it: the dialog is rarely open.
-    ui->Image1->setPixmap(RenderSvgPicture(":/about-background.svg", size(), devicePixelRatioF()));
+    ui->Image1->setPixmap(
+        PicturePixmap(QStringLiteral("about-background"), size(), devicePixelRatioF()));
     QDialog::showEvent(event);
 }
 

@@ -5,7 +5,7 @@
 
 #include "HiddenWindowRelease.h"
 #include "Look.h"
-#include "Resources.h"
+#include "Pictures.h"
 #include "api/PlenkoAPIUnit.h"
 #include "ui_CloseConfirmFormUnit.h"
 
@@ -13,12 +13,11 @@ TCloseConfirmForm::TCloseConfirmForm(QWidget* parent)
     : QDialog(parent),
       i18n::TLocalizedForm(this, "TCloseConfirmForm"),
       ui(new Ui::TCloseConfirmForm) {
-    InitLoginResources();
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(265, 164);
-    setWindowIcon(QIcon(":/icons/app.svg"));
+    setWindowIcon(PictureIcon(QStringLiteral("app")));
     look::ApplyPixelSizes(this);
 
     connect(ui->RadioButton1, &QRadioButton::clicked, this, &TCloseConfirmForm::RadioButton1Click);

@@ -13,8 +13,8 @@
 #include "LanguageItems.h"
 #include "Look.h"
 #include "ModalHook.h"
+#include "Pictures.h"
 #include "QtText.h"
-#include "Resources.h"
 #include "ScreenInfo.h"
 #include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
@@ -33,14 +33,13 @@ using StringsUnit::TextId;
 
 TLoginForm::TLoginForm(QWidget* parent)
     : QWidget(parent), i18n::TLocalizedForm(this, "TLoginForm"), ui(new Ui::TLoginForm) {
-    InitLoginResources();
     ui->setupUi(this);
     // A main window that must not become a tool window: minimise and system menu, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setLayoutDirection(Qt::LeftToRight);  // does not follow the application's direction
-    setWindowIcon(QIcon(":/icons/app.svg"));
+    setWindowIcon(PictureIcon(QStringLiteral("app")));
     for (QLineEdit* edit : {ui->EditAddress, ui->EditUsername, ui->EditPassword})
         fields_.emplace_back(edit);
     SetUpLook();

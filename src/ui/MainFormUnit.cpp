@@ -26,7 +26,7 @@ namespace {
 constexpr int kHeaderHeight = 40;
 
 Ui::TMainForm* SetUpForm(QWidget* window) {
-    InitMainResources();
+    InitTrayResources();
     auto* form = new Ui::TMainForm;
     form->setupUi(window);
     look::ApplyPixelSizes(window);

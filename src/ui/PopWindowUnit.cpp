@@ -12,8 +12,8 @@
 #include "Look.h"
 #include "MainFormUnit.h"
 #include "NotifyingTimer.h"
+#include "Pictures.h"
 #include "QtText.h"
-#include "Resources.h"
 #include "ScreenInfo.h"
 #include "Timing.h"
 #include "X11WindowState.h"
@@ -57,7 +57,6 @@ TPopWindow::TPopWindow()
     : QWidget(nullptr, PopFlags()),
       i18n::TLocalizedForm(this, "TPopWindow"),
       ui(new Ui::TPopWindow) {
-    InitMainResources();
     ui->setupUi(this);
     setFixedSize(270, 224);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -70,8 +69,7 @@ TPopWindow::TPopWindow()
     look::SetTextColour(ui->Label1, kTitle);
     look::SetPixelFont(ui->Label1, 13, true);
     ui->Label1->setCursor(Qt::PointingHandCursor);
-    const QString close(":/icons/close.svg");
-    ui->SpeedButton1->setIcon(QIcon(close));
+    ui->SpeedButton1->setIcon(PictureIcon(QStringLiteral("close")));
     ui->SpeedButton1->setIconSize(QSize(14, 14));
 
     QTableWidget* grid = ui->StringGridDataList;

@@ -2,19 +2,10 @@
 
 #include <QtGlobal>
 
-// Q_INIT_RESOURCE names a function of the global namespace: these stay outside any namespace.
-
-void InitLoginResources() {
+// Q_INIT_RESOURCE names a function of the global namespace: this stays outside any namespace.
+void InitTrayResources() {
     static const bool registered = [] {
-        Q_INIT_RESOURCE(login);
-        return true;
-    }();
-    (void)registered;
-}
-
-void InitMainResources() {
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(main);
+        Q_INIT_RESOURCE(tray);
         return true;
     }();
     (void)registered;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "SvgPicture.h"
+#include "Pictures.h"
 #include "ui_LoginFormUnit.h"
 
 namespace {
@@ -45,12 +45,12 @@ void LoginLayout::Place() {
 void LoginLayout::ShowBackground() {
     if (!form_->isVisible()) return;
     // Stretched to the picture's box, keeping its proportions, from the top left corner.
-    const QString path = QStringLiteral(":/login-background.svg");
+    const QString name = QStringLiteral("login-background");
     QLabel* image = ui_->ImageBackground;
-    const QSize size = SvgPictureSize(path).scaled(image->size(), Qt::KeepAspectRatio);
+    const QSize size = PictureSize(name).scaled(image->size(), Qt::KeepAspectRatio);
     const QPixmap shown = image->pixmap();
     if (!shown.isNull() && shown.deviceIndependentSize().toSize() == size) return;
-    image->setPixmap(RenderSvgPicture(path, size, form_->devicePixelRatioF()));
+    image->setPixmap(PicturePixmap(name, size, form_->devicePixelRatioF()));
 }
 
 void LoginLayout::DropBackground() {

@@ -1,13 +1,12 @@
 #include "mainform/Announcer.h"
 
 #include <QAction>
-#include <QFile>
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 
 #include "DesktopNotifications.h"
+#include "Pictures.h"
 #include "QtText.h"
-#include "SvgPicture.h"
 #include "TrayBadge.h"
 #include "api/PlenkoAPIUnit.h"
 #include "api/Settings.h"
@@ -23,10 +22,8 @@ namespace {
 
 const char kChoiceSetting[] = "/Notify/Desktop";
 
-QString AppIconPath() {
-    const QString app(":/icons/app.svg");
-    return QFile::exists(app) ? app : QString(":/icons/tray.svg");
-}
+// The tray draws this picture itself, at each size it asks for, with the badge on top.
+const char kTrayPicture[] = ":/icons/app.svg";
 
 // As the popup lists them: the first six items marked new, "#id title" each.
 QStringList NewRows(const plenko::TDataResult& result) {
@@ -107,7 +104,7 @@ void Announcer::Retitle() {
     baseHint_ = menus_.Tray()->toolTip();
     notifications_->SetApplication(ToQ(StringsUnit::Text(TextId::rsappname)),
                                    QStringLiteral(PLENKO_APP_ID),
-                                   RenderSvgPicture(AppIconPath(), QSize(64, 64), 1.0).toImage());
+                                   PicturePixmap(QStringLiteral("app"), QSize(64, 64), 1.0).toImage());
     notifications_->SetActionLabel(ToQ(StringsUnit::Text(TextId::rsopenmainwindow)));
     ShowCounts();
 }
@@ -134,7 +131,7 @@ QString Announcer::Hint() const {
 
 void Announcer::ShowCounts() {
     QSystemTrayIcon* tray = menus_.Tray();
-    tray->setIcon(traybadge::BadgedIcon(AppIconPath(), BadgeCount()));
+    tray->setIcon(traybadge::BadgedIcon(QString::fromLatin1(kTrayPicture), BadgeCount()));
     tray->setToolTip(Hint());
 }
 

@@ -1,12 +1,12 @@
 #include "mainform/TrayMenus.h"
 
-#include <QFile>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
 #include "ClickableLabel.h"
 #include "LanguageItems.h"
 #include "Look.h"
+#include "Pictures.h"
 #include "QtText.h"
 #include "strings/StringsUnit.h"
 #include "ui_MainFormUnit.h"
@@ -21,7 +21,7 @@ std::optional<bool>& TrayOverride() {
 }
 
 QIcon MenuIcon(const char* name) {
-    return QIcon(QString(":/icons/%1.svg").arg(name));
+    return PictureIcon(QString::fromLatin1(name));
 }
 
 QMenu* NewMenu(QWidget* window, const char* objectName) {
@@ -100,8 +100,7 @@ void TrayMenus::BuildNavigationMenu() {
 void TrayMenus::BuildTray() {
     tray_ = new QSystemTrayIcon(window_);
     tray_->setObjectName("TrayIconMain");
-    const QString app(":/icons/app.svg");
-    const QIcon icon(QFile::exists(app) ? app : QString(":/icons/tray.svg"));
+    const QIcon icon = PictureIcon(QStringLiteral("app"));
     tray_->setIcon(icon);
     window_->setWindowIcon(icon);
     tray_->setToolTip(QString::fromUtf8("Plenko桌面提醒"));

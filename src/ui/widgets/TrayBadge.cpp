@@ -1,5 +1,6 @@
 #include "TrayBadge.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QIconEngine>
@@ -33,19 +34,20 @@ QFont BadgeFont(int diameter, const QString& text) {
     return font;
 }
 
-// Draws the SVG picture as vectors at the size asked for, never a bitmap scaled up or down.
+// Draws the SVG picture as vectors at the size asked for, never a bitmap scaled up or down. The
+// SVG is parsed at the first drawing: without a tray nothing is drawn, and the SVG module's
+// code then never becomes resident.
 class BadgeEngine : public QIconEngine {
 public:
-    BadgeEngine(QString path, int count)
-        : path_(std::move(path)), count_(count), renderer_(std::make_unique<QSvgRenderer>(path_)) {}
+    BadgeEngine(QString path, int count) : path_(std::move(path)), count_(count) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
-        if (!renderer_->isValid() || rect.isEmpty()) return;
+        if (!Renderer().isValid() || rect.isEmpty()) return;
         const QRect square = IconSquare(rect);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        renderer_->render(painter, QRectF(square));
+        Renderer().render(painter, QRectF(square));
         PaintBadge(*painter, square, count_);
         painter->restore();
     }
@@ -57,7 +59,7 @@ public:
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override {
         const QSize pixels = size * scale;
-        if (!renderer_->isValid() || pixels.isEmpty()) return {};
+        if (!Renderer().isValid() || pixels.isEmpty()) return {};
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
@@ -71,16 +73,21 @@ public:
 
     // The sizes trays commonly ask for; any other is drawn just as well on request.
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-        if (!renderer_->isValid()) return {};
+        if (isNull()) return {};
         return {QSize(16, 16), QSize(22, 22), QSize(24, 24),
                 QSize(32, 32), QSize(48, 48), QSize(64, 64)};
     }
 
-    bool isNull() override { return !renderer_->isValid(); }
+    bool isNull() override { return !QFile::exists(path_); }
     QIconEngine* clone() const override { return new BadgeEngine(path_, count_); }
     QString key() const override { return QStringLiteral("plenko-tray-badge"); }
 
 private:
+    QSvgRenderer& Renderer() {
+        if (!renderer_) renderer_ = std::make_unique<QSvgRenderer>(path_);
+        return *renderer_;
+    }
+
     QString path_;
     int count_;
     std::unique_ptr<QSvgRenderer> renderer_;

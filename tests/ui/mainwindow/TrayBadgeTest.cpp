@@ -33,12 +33,12 @@ int Differing(const QImage& a, const QImage& b, const QRect& area, bool inside) 
 }
 
 TEST(TrayBadgeTest, EverySizeIsThePictureDrawnAtThatSizeWithTheBadgeOnTop) {
-    InitLoginResources();
+    InitTrayResources();
     for (int side : {16, 22, 24, 32, 48, 64, 128}) {
         SCOPED_TRACE(side);
         const QSize size(side, side);
         const QImage plain =
-            RenderSvgPicture(kAppIcon, size, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+            DrawSvgPicture(kAppIcon, size).convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(plain.isNull());
         const QImage unbadged = traybadge::BadgedIcon(kAppIcon, 0)
                                     .pixmap(size)
