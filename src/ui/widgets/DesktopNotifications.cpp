@@ -73,17 +73,17 @@ QDBusMessage Call(const QString& member) {
 
 }  // namespace
 
-DesktopNotifications::DesktopNotifications(QObject* parent) : QObject(parent) {
-    qDBusRegisterMetaType<desktopnotifications::Image>();
-}
+DesktopNotifications::DesktopNotifications(QObject* parent) : QObject(parent) {}
 
-// Not at construction: the first use of the session bus starts Qt's D-Bus thread, which a
-// program that never announces on the desktop does not need.
+// Not at construction: the first use of the session bus starts Qt's D-Bus thread, and the
+// type registration makes Qt D-Bus's type tables resident, neither of which a program that
+// never announces on the desktop needs.
 bool DesktopNotifications::Connect() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     if (connected_) return true;
     connected_ = true;
+    qDBusRegisterMetaType<desktopnotifications::Image>();
     // Bound to the service's name: only its present owner can invoke our action.
     bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                 SLOT(OnActionInvoked(uint, QString)));
