@@ -1,16 +1,24 @@
 #include "SingleInstance.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <utility>
 
 #include "api/Http.h"
 
@@ -19,7 +27,7 @@ namespace {
 const QByteArray kRaise = "raise\n";
 const QByteArray kDone = "ok\n";
 // More than any request we know; a peer that sends more without a line end is dropped.
-constexpr qint64 kMaxRequestBytes = 64;
+constexpr qsizetype kMaxRequestBytes = 64;
 // How long a second start waits for the running copy to answer. Its window thread may be busy
 // for a few seconds (a sign-out waits up to 5 s for the server).
 constexpr int kAnswerWaitMs = 10000;
@@ -52,16 +60,79 @@ QString MakeSocketPath(const QString& settingsFile) {
     return path;
 }
 
+sockaddr_un AddressOf(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = QFile::encodeName(path);  // fits: MakeSocketPath checked it
+    std::memcpy(address.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()));
+    return address;
+}
+
 void Trace(const char* message, const QString& detail) {
     plenko::Trace(message, detail.toStdString());
 }
+
+QString Reason() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// One connection to the running copy: reads a request line, answers it and closes.
+class Peer : public QObject {
+public:
+    Peer(int fd, SingleInstance* instance, std::function<void()> raise)
+        : QObject(instance), fd_(fd), raise_(std::move(raise)),
+          notifier_(new QSocketNotifier(fd, QSocketNotifier::Read, this)) {
+        connect(notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
+        QTimer::singleShot(kIdleConnectionMs, this, [this] { Close(); });
+    }
+    ~Peer() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    void Read() {
+        char chunk[kMaxRequestBytes + 1];
+        const ssize_t got = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        if (got <= 0) return Close();
+        request_.append(chunk, got);
+        const qsizetype end = request_.indexOf('\n');
+        if (end < 0) {
+            if (request_.size() > kMaxRequestBytes) Close();
+            return;
+        }
+        if (request_.left(end + 1) == kRaise) {
+            Trace("SingleInstance", QStringLiteral("another start asks for the window"));
+            raise_();
+            // Three bytes into an empty socket buffer: they go at once or not at all.
+            (void)::send(fd_, kDone.constData(), static_cast<size_t>(kDone.size()),
+                         MSG_DONTWAIT | MSG_NOSIGNAL);
+        }
+        Close();
+    }
+
+    void Close() {
+        notifier_->setEnabled(false);
+        deleteLater();
+    }
+
+    int fd_;
+    std::function<void()> raise_;
+    QSocketNotifier* notifier_;
+    QByteArray request_;
+};
 
 }  // namespace
 
 SingleInstance::SingleInstance(const QString& settingsFile, QObject* parent)
     : QObject(parent), socketPath_(MakeSocketPath(settingsFile)) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    if (listening_ >= 0) {
+        ::close(listening_);
+        ::unlink(QFile::encodeName(socketPath_).constData());
+    }
+}
 
 SingleInstance::Outcome SingleInstance::Claim() {
     if (socketPath_.isEmpty()) {
@@ -78,22 +149,34 @@ SingleInstance::Outcome SingleInstance::Claim() {
     const Outcome asked = AskRunningCopy();
     if (asked != Outcome::First) return asked;
     Listen();
-    return server_ != nullptr ? Outcome::First : Outcome::Unavailable;
+    return listening_ >= 0 ? Outcome::First : Outcome::Unavailable;
 }
 
 SingleInstance::Outcome SingleInstance::AskRunningCopy() {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath_);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return Outcome::First;
+    const sockaddr_un address = AddressOf(socketPath_);
     // A socket file that nobody listens on (left by a crash) refuses at once.
-    if (!socket.waitForConnected(1000)) return Outcome::First;
-    socket.write(kRaise);
-    const QDeadlineTimer deadline(kAnswerWaitMs);
-    socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
-    QByteArray answer;
-    while (!answer.contains('\n') && answer.size() <= kMaxRequestBytes &&
-           socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
-        answer += socket.readAll();
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return Outcome::First;
     }
+    QByteArray answer;
+    const QDeadlineTimer deadline(kAnswerWaitMs);
+    if (::send(fd, kRaise.constData(), static_cast<size_t>(kRaise.size()), MSG_NOSIGNAL) ==
+        kRaise.size()) {
+        while (!answer.contains('\n') && answer.size() <= kMaxRequestBytes) {
+            pollfd wait{fd, POLLIN, 0};
+            const int ready = ::poll(&wait, 1, static_cast<int>(deadline.remainingTime()));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
+            char chunk[kMaxRequestBytes + 1];
+            const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+            if (got <= 0) break;
+            answer.append(chunk, got);
+        }
+    }
+    ::close(fd);
     if (answer.startsWith(kDone)) {
         Trace("SingleInstance", QStringLiteral("the running copy came forward"));
         return Outcome::OtherRaised;
@@ -103,37 +186,36 @@ SingleInstance::Outcome SingleInstance::AskRunningCopy() {
 }
 
 void SingleInstance::Listen() {
+    const QByteArray path = QFile::encodeName(socketPath_);
     // Only this copy holds the lock, so a socket file still there is a dead copy's.
-    QLocalServer::removeServer(socketPath_);
-    auto* server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(socketPath_)) {
-        Trace("SingleInstance", QStringLiteral("cannot listen: ") + server->errorString());
-        delete server;
+    ::unlink(path.constData());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        Trace("SingleInstance", QStringLiteral("cannot listen: ") + Reason());
         return;
     }
-    server_ = server;
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Answer(socket); });
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QTimer::singleShot(kIdleConnectionMs, socket, [socket] { socket->abort(); });
-            if (socket->bytesAvailable() > 0) Answer(socket);
-        }
-    });
+    const sockaddr_un address = AddressOf(socketPath_);
+    // Only the user may connect, even where the runtime folder is shared.
+    const mode_t before = ::umask(0177);
+    const bool bound =
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::umask(before);
+    if (!bound || ::listen(fd, 8) != 0) {
+        Trace("SingleInstance", QStringLiteral("cannot listen: ") + Reason());
+        ::close(fd);
+        if (bound) ::unlink(path.constData());
+        return;
+    }
+    listening_ = fd;
+    notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &SingleInstance::Accept);
     Trace("SingleInstance", QStringLiteral("listening on ") + socketPath_);
 }
 
-void SingleInstance::Answer(QLocalSocket* socket) {
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kMaxRequestBytes) socket->abort();
-        return;
+void SingleInstance::Accept() {
+    while (true) {
+        const int peer = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (peer < 0) return;  // EAGAIN: all taken; anything else: the next one may do
+        new Peer(peer, this, [this] { emit RaiseRequested(); });
     }
-    const QByteArray request = socket->readLine(kMaxRequestBytes);
-    if (request == kRaise) {
-        Trace("SingleInstance", QStringLiteral("another start asks for the window"));
-        emit RaiseRequested();
-        socket->write(kDone);
-    }
-    socket->disconnectFromServer();
 }

@@ -1,12 +1,13 @@
 // One running copy per settings file. The first copy listens on a local socket named after the
 // file; a later start with the same file asks it to come forward instead of starting again.
+// Plain POSIX sockets watched by the event loop: Qt Network's local sockets would keep about a
+// megabyte of that library resident for one line each way.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -35,8 +36,9 @@ signals:
 private:
     Outcome AskRunningCopy();
     void Listen();
-    void Answer(QLocalSocket* socket);
+    void Accept();
 
     QString socketPath_;
-    QLocalServer* server_ = nullptr;
+    int listening_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
 };

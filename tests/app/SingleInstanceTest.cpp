@@ -2,8 +2,13 @@
 // another file runs beside it, and what a crashed copy left behind blocks nobody.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -66,6 +71,55 @@ TEST(SingleInstanceTest, SocketLeftByACrashDoesNotBlock) {
     AppProcess probe(sandbox, {{}, {}, {}});
     EXPECT_EQ(probe.WaitForExit(30s), 0) << probe.Stderr();
     EXPECT_TRUE(next.Running()) << next.Stderr();
+}
+
+// A local client connected to the running copy's socket, whose reads give up after 15 s; -1
+// when it could not connect.
+int ConnectTo(const fs::path& socket) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const timeval limit{15, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whatever another local program sends, the running copy keeps serving real starts, and only
+// the user can reach its socket.
+TEST(SingleInstanceTest, ClientsThatSayNothingOrTooMuchBlockNoStart) {
+    Sandbox sandbox;
+    AppProcess first(sandbox, {{"--verbose"}, {}, {}});
+    ASSERT_TRUE(WaitForSockets(sandbox, 1)) << first.Stderr();
+    const fs::path socket = sandbox.Sockets().front();
+    struct stat info {};
+    ASSERT_EQ(::stat(socket.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0077, 0u) << "others may not connect";
+
+    const int silent = ConnectTo(socket);
+    const int flooding = ConnectTo(socket);
+    const int wrong = ConnectTo(socket);
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(flooding, 0);
+    ASSERT_GE(wrong, 0);
+    const std::string flood(1000, 'r');
+    ::send(flooding, flood.data(), flood.size(), MSG_NOSIGNAL);
+    ::send(wrong, "lower\n", 6, MSG_NOSIGNAL);
+    // The wrong request is closed on without an answer.
+    char answer[8] = {};
+    EXPECT_EQ(::recv(wrong, answer, sizeof answer, 0), 0);
+
+    AppProcess second(sandbox, {{}, {}, {}});
+    EXPECT_EQ(second.WaitForExit(20s), 0) << second.Stderr();
+    EXPECT_TRUE(first.Running()) << first.Stderr();
+    // The silent one is let go after a while instead of being kept for ever.
+    EXPECT_EQ(::recv(silent, answer, sizeof answer, 0), 0);
+    for (int fd : {silent, flooding, wrong}) ::close(fd);
 }
 
 // Starts at the same moment: the lock lets exactly one of them win.
