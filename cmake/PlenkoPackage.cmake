@@ -25,9 +25,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Library packages come from the program's own links (dpkg-shlibdeps), so they follow
 # whatever the build linked against.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# qtkeychain opens libsecret only at run time, where dpkg-shlibdeps cannot see it; without it
-# the digest could never reach the desktop's keyring.
+# Both are opened only at run time, where dpkg-shlibdeps cannot see them: qtkeychain opens
+# libsecret, without which the digest could never reach the desktop's keyring; the tray icon is
+# drawn through Qt SVG's icon plugin, at the version of Qt SVG the build used.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsecret-1-0")
+if(PLENKO_GUI)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libqt6svg6 (>= ${Qt6Svg_VERSION})")
+endif()
 # Without qt6-wayland a Wayland session runs the program through XWayland (or not at all);
 # without the AppIndicator extension GNOME shows no tray icon.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, gnome-shell-extension-appindicator")

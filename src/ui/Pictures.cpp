@@ -30,6 +30,13 @@ std::vector<Drawing> DrawingsOf(const QString& name) {
     return drawings;
 }
 
+// Read as PNG by name only: left to itself, Qt's reader loads every image plugin to ask it.
+QImage ReadDrawing(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 }  // namespace
 
 QIcon PictureIcon(const QString& name) {
@@ -38,9 +45,8 @@ QIcon PictureIcon(const QString& name) {
     auto found = made.find(name);
     if (found != made.end()) return *found;
     QIcon icon;
-    // Read as PNG by name: a QIcon::addFile would probe every image plugin for the format.
     for (const Drawing& drawing : DrawingsOf(name)) {
-        icon.addPixmap(QPixmap::fromImage(QImage(drawing.path, "PNG")));
+        icon.addPixmap(QPixmap::fromImage(ReadDrawing(drawing.path)));
     }
     made.insert(name, icon);
     return icon;
@@ -54,7 +60,7 @@ QPixmap PicturePixmap(const QString& name, const QSize& size, qreal ratio) {
         return drawing.size.width() >= pixels.width() && drawing.size.height() >= pixels.height();
     });
     if (chosen == drawings.end()) --chosen;
-    QImage image(chosen->path, "PNG");
+    QImage image = ReadDrawing(chosen->path);
     if (image.size() != pixels) {
         image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }

@@ -32,7 +32,8 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
 
 # dpkg-shlibdeps writes versioned library packages; a hand-written list would not follow the
-# build. The program links Qt Widgets and Svg, libcurl and the C++ library at least.
+# build. The program links Qt Widgets, libcurl and the C++ library at least, and draws its tray
+# icon through Qt SVG's plugin.
 depends=$(field Depends)
 for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libqt6keychain1 libcurl4 libstdc++6 libc6; do
     grep -Eq "(^|, )${package//+/\\+}(:[a-z0-9]+)? \(>= [^)]+\)" <<<"$depends" ||

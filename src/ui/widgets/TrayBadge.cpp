@@ -8,10 +8,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace traybadge {
 namespace {
@@ -34,20 +34,20 @@ QFont BadgeFont(int diameter, const QString& text) {
     return font;
 }
 
-// Draws the SVG picture as vectors at the size asked for, never a bitmap scaled up or down. The
-// SVG is parsed at the first drawing: without a tray nothing is drawn, and the SVG module's
-// code then never becomes resident.
+// Draws the SVG picture as vectors at the size asked for, never a bitmap scaled up or down,
+// through Qt's SVG icon plugin: the program does not link Qt SVG, which is loaded only when a
+// tray first asks for a drawing (none does without a tray).
 class BadgeEngine : public QIconEngine {
 public:
     BadgeEngine(QString path, int count) : path_(std::move(path)), count_(count) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
-        if (!Renderer().isValid() || rect.isEmpty()) return;
+        if (Picture().isNull() || rect.isEmpty()) return;
         const QRect square = IconSquare(rect);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        Renderer().render(painter, QRectF(square));
+        Picture().paint(painter, square);
         PaintBadge(*painter, square, count_);
         painter->restore();
     }
@@ -59,7 +59,7 @@ public:
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override {
         const QSize pixels = size * scale;
-        if (!Renderer().isValid() || pixels.isEmpty()) return {};
+        if (Picture().isNull() || pixels.isEmpty()) return {};
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
@@ -83,14 +83,14 @@ public:
     QString key() const override { return QStringLiteral("plenko-tray-badge"); }
 
 private:
-    QSvgRenderer& Renderer() {
-        if (!renderer_) renderer_ = std::make_unique<QSvgRenderer>(path_);
-        return *renderer_;
+    const QIcon& Picture() {
+        if (!picture_) picture_ = QIcon(path_);
+        return *picture_;
     }
 
     QString path_;
     int count_;
-    std::unique_ptr<QSvgRenderer> renderer_;
+    std::optional<QIcon> picture_;
 };
 
 }  // namespace
