@@ -1,6 +1,7 @@
 #include "TrayBadge.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QIconEngine>
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+
+#include "Pictures.h"
 
 namespace traybadge {
 namespace {
@@ -34,20 +37,26 @@ QFont BadgeFont(int diameter, const QString& text) {
     return font;
 }
 
-// Draws the SVG picture as vectors at the size asked for, never a bitmap scaled up or down,
-// through Qt's SVG icon plugin: the program does not link Qt SVG, which is loaded only when a
-// tray first asks for a drawing (none does without a tray).
+// Draws the picture at the size asked for, never a bitmap scaled up or down: the drawing made
+// of the SVG while building where there is one of that very size (those of the sizes trays
+// commonly ask for, see Pictures.h), else the SVG itself, through Qt's SVG icon plugin. The
+// program does not link Qt SVG: it is loaded only when a tray asks for another size.
 class BadgeEngine : public QIconEngine {
 public:
     BadgeEngine(QString path, int count) : path_(std::move(path)), count_(count) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
-        if (Picture().isNull() || rect.isEmpty()) return;
+        if (isNull() || rect.isEmpty()) return;
         const QRect square = IconSquare(rect);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        Picture().paint(painter, square);
+        const QPixmap drawn = DrawingOfSize(square.size() * painter->device()->devicePixelRatioF());
+        if (!drawn.isNull()) {
+            painter->drawPixmap(square, drawn);
+        } else {
+            Svg().paint(painter, square);
+        }
         PaintBadge(*painter, square, count_);
         painter->restore();
     }
@@ -59,7 +68,7 @@ public:
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override {
         const QSize pixels = size * scale;
-        if (Picture().isNull() || pixels.isEmpty()) return {};
+        if (isNull() || pixels.isEmpty()) return {};
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
@@ -83,14 +92,22 @@ public:
     QString key() const override { return QStringLiteral("plenko-tray-badge"); }
 
 private:
-    const QIcon& Picture() {
-        if (!picture_) picture_ = QIcon(path_);
-        return *picture_;
+    // Both made at the first drawing: a tray icon that is never drawn costs nothing.
+    QPixmap DrawingOfSize(const QSize& pixels) {
+        if (!drawings_) drawings_ = PictureIcon(QFileInfo(path_).completeBaseName());
+        if (!drawings_->availableSizes().contains(pixels)) return {};
+        return drawings_->pixmap(pixels, 1.0);
+    }
+
+    const QIcon& Svg() {
+        if (!svg_) svg_ = QIcon(path_);
+        return *svg_;
     }
 
     QString path_;
     int count_;
-    std::optional<QIcon> picture_;
+    std::optional<QIcon> drawings_;
+    std::optional<QIcon> svg_;
 };
 
 }  // namespace

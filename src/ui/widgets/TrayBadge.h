@@ -1,6 +1,6 @@
-// The tray icon with the number of new items on it: the SVG picture drawn afresh at whatever
-// size the tray asks for, and a small round badge with the number at its top right corner, so
-// that both stay sharp in a 16-pixel panel and in a 64-pixel one.
+// The tray icon with the number of new items on it: the SVG picture at whatever size the tray
+// asks for, drawn at that size, and a small round badge with the number at its top right
+// corner, so that both stay sharp in a 16-pixel panel and in a 64-pixel one.
 #pragma once
 
 #include <QIcon>
