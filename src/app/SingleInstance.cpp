@@ -80,7 +80,9 @@ QString Reason() {
 class Peer : public QObject {
 public:
     Peer(int fd, SingleInstance* instance, std::function<void()> raise)
-        : QObject(instance), fd_(fd), raise_(std::move(raise)),
+        : QObject(instance),
+          fd_(fd),
+          raise_(std::move(raise)),
           notifier_(new QSocketNotifier(fd, QSocketNotifier::Read, this)) {
         connect(notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
         QTimer::singleShot(kIdleConnectionMs, this, [this] { Close(); });
@@ -197,8 +199,7 @@ void SingleInstance::Listen() {
     const sockaddr_un address = AddressOf(socketPath_);
     // Only the user may connect, even where the runtime folder is shared.
     const mode_t before = ::umask(0177);
-    const bool bound =
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::umask(before);
     if (!bound || ::listen(fd, 8) != 0) {
         Trace("SingleInstance", QStringLiteral("cannot listen: ") + Reason());

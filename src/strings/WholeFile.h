@@ -10,7 +10,7 @@ namespace i18n {
 
 struct WholeFile {
     std::string text;
-    int error = 0;  // the errno of the failed call; EFBIG past the size limit; 0 once read
+    int error = 0;        // the errno of the failed call; EFBIG past the size limit; 0 once read
     bool opened = false;  // false when the open itself failed
 };
 

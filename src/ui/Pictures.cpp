@@ -24,9 +24,8 @@ std::vector<Drawing> DrawingsOf(const QString& name) {
         const QSize size(sides.value(0).toInt(), sides.value(1).toInt());
         if (sides.size() == 2 && !size.isEmpty()) drawings.push_back({folder + '/' + file, size});
     }
-    std::sort(drawings.begin(), drawings.end(), [](const Drawing& a, const Drawing& b) {
-        return a.size.width() < b.size.width();
-    });
+    std::sort(drawings.begin(), drawings.end(),
+              [](const Drawing& a, const Drawing& b) { return a.size.width() < b.size.width(); });
     return drawings;
 }
 

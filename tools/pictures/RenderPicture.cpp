@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     }
     const QStringList sides = QString::fromLocal8Bit(argv[2]).split(QLatin1Char('x'));
     const QSize size(sides.value(0).toInt(), sides.value(1).toInt());
-    const QImage image = sides.size() == 2 ? DrawSvgPicture(QString::fromLocal8Bit(argv[1]), size)
-                                           : QImage();
+    const QImage image =
+        sides.size() == 2 ? DrawSvgPicture(QString::fromLocal8Bit(argv[1]), size) : QImage();
     if (image.isNull()) {
         std::fprintf(stderr, "%s: cannot draw %s at %s\n", argv[0], argv[1], argv[2]);
         return 1;

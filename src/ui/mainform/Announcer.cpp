@@ -102,9 +102,9 @@ void Announcer::ClearCounts() {
 
 void Announcer::Retitle() {
     baseHint_ = menus_.Tray()->toolTip();
-    notifications_->SetApplication(ToQ(StringsUnit::Text(TextId::rsappname)),
-                                   QStringLiteral(PLENKO_APP_ID),
-                                   PicturePixmap(QStringLiteral("app"), QSize(64, 64), 1.0).toImage());
+    notifications_->SetApplication(
+        ToQ(StringsUnit::Text(TextId::rsappname)), QStringLiteral(PLENKO_APP_ID),
+        PicturePixmap(QStringLiteral("app"), QSize(64, 64), 1.0).toImage());
     notifications_->SetActionLabel(ToQ(StringsUnit::Text(TextId::rsopenmainwindow)));
     ShowCounts();
 }

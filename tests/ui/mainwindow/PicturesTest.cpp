@@ -22,8 +22,8 @@ int LargestDifference(const QImage& a, const QImage& b) {
             const QRgb p = left.pixel(x, y);
             const QRgb q = right.pixel(x, y);
             for (int shift : {0, 8, 16, 24}) {
-                largest = std::max(largest, std::abs(int((p >> shift) & 0xff) -
-                                                     int((q >> shift) & 0xff)));
+                largest = std::max(largest,
+                                   std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)));
             }
         }
     }
@@ -74,8 +74,8 @@ TEST(PicturesTest, EachDrawingIsItsSvgDrawnAtThatSize) {
 TEST(PicturesTest, OtherRatiosAreScaledFromTheNextLargerDrawing) {
     const QString name = QStringLiteral("login-background");
     const QSize size(294, 555);
-    const QImage large = DrawSvgPicture(QStringLiteral(PLENKO_RESOURCES_DIR "/login-background.svg"),
-                                        size * 1.5);
+    const QImage large =
+        DrawSvgPicture(QStringLiteral(PLENKO_RESOURCES_DIR "/login-background.svg"), size * 1.5);
     for (const qreal ratio : {1.25, 1.5, 3.0}) {
         SCOPED_TRACE(ratio);
         const QPixmap shown = PicturePixmap(name, size, ratio);
@@ -85,8 +85,9 @@ TEST(PicturesTest, OtherRatiosAreScaledFromTheNextLargerDrawing) {
     // Scaled down from the 2x drawing, so nearer the SVG drawn at that size than the 1x one
     // blown up would be.
     const QImage upFrom1x =
-        PicturePixmap(name, size, 1.0).toImage().scaled(size * 1.5, Qt::IgnoreAspectRatio,
-                                                         Qt::SmoothTransformation);
+        PicturePixmap(name, size, 1.0)
+            .toImage()
+            .scaled(size * 1.5, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QImage shown = PicturePixmap(name, size, 1.5).toImage();
     EXPECT_LT(LargestDifference(shown, large), LargestDifference(upFrom1x, large));
 }

@@ -37,8 +37,7 @@ TEST(TrayBadgeTest, EverySizeIsThePictureDrawnAtThatSizeWithTheBadgeOnTop) {
     for (int side : {16, 22, 24, 32, 48, 64, 128}) {
         SCOPED_TRACE(side);
         const QSize size(side, side);
-        const QImage plain =
-            DrawSvgPicture(kAppIcon, size).convertToFormat(QImage::Format_ARGB32);
+        const QImage plain = DrawSvgPicture(kAppIcon, size).convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(plain.isNull());
         const QImage unbadged = traybadge::BadgedIcon(kAppIcon, 0)
                                     .pixmap(size)
