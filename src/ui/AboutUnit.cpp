@@ -41,9 +41,8 @@ TAboutForm::TAboutForm(QWidget* parent)
     FormCreate();
 }
 
-TAboutForm::~TAboutForm() {
-    delete ui;
-}
+// Out of line, where Ui::TAboutForm is complete.
+TAboutForm::~TAboutForm() = default;
 
 void TAboutForm::FormCreate() {
     const std::string version =

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 #include "i18n/LocalizedForms.h"
 
@@ -27,5 +28,5 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    Ui::TAboutForm* ui;
+    std::unique_ptr<Ui::TAboutForm> ui;
 };

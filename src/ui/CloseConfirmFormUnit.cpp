@@ -27,9 +27,8 @@ TCloseConfirmForm::TCloseConfirmForm(QWidget* parent)
     FormCreate();
 }
 
-TCloseConfirmForm::~TCloseConfirmForm() {
-    delete ui;
-}
+// Out of line, where Ui::TCloseConfirmForm is complete.
+TCloseConfirmForm::~TCloseConfirmForm() = default;
 
 void TCloseConfirmForm::FormCreate() {
     SelectedOption = kExit;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 #include "i18n/LocalizedForms.h"
 
@@ -34,5 +35,5 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    Ui::TCloseConfirmForm* ui;
+    std::unique_ptr<Ui::TCloseConfirmForm> ui;
 };

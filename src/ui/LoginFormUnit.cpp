@@ -45,7 +45,7 @@ TLoginForm::TLoginForm(QWidget* parent)
     SetUpLook();
     SetUpLanguageMenu();
     ConnectHandlers();
-    layout_ = std::make_unique<LoginLayout>(this, ui);
+    layout_ = std::make_unique<LoginLayout>(this, ui.get());
     resize(LoginLayout::kDrawnSize);
     widgets::ReleaseBackingStoreWhileHidden(this);
     FormCreate();
@@ -93,7 +93,6 @@ void TLoginForm::ConnectHandlers() {
 
 TLoginForm::~TLoginForm() {
     signIn_.reset();  // before the widgets its completion would touch
-    delete ui;
 }
 
 void TLoginForm::FormCreate() {

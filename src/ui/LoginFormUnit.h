@@ -93,7 +93,7 @@ private:
     std::string TitleText() const;
     PlaceholderField& Field(const QLineEdit* edit);
 
-    Ui::TLoginForm* ui;
+    std::unique_ptr<Ui::TLoginForm> ui;
     QWidget* mainWindow_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;
     bool busyCaption_ = false;  // the button shows the busy caption of a sign-in it started

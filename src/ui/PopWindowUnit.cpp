@@ -92,9 +92,8 @@ TPopWindow::TPopWindow()
     FormCreate();
 }
 
-TPopWindow::~TPopWindow() {
-    delete ui;
-}
+// Out of line, where Ui::TPopWindow is complete.
+TPopWindow::~TPopWindow() = default;
 
 void TPopWindow::FormCreate() {
     const ScreenGeometry screen = PrimaryScreenGeometry();

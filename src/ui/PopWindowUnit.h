@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
 #include "api/ApiState.h"
 #include "i18n/LocalizedForms.h"
@@ -65,7 +66,7 @@ private:
     // The main window while someone is signed in to it, else null.
     TMainForm* SignedInMainWindow() const;
 
-    Ui::TPopWindow* ui;
+    std::unique_ptr<Ui::TPopWindow> ui;
     NotifyingTimer* timer1_ = nullptr;
     int popTop_ = 0;
     double lastStepTime_ = 0;
