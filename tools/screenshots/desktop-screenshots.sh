@@ -45,4 +45,4 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24 -br" \
         status=0
         "$2" "$3" || status=$?
         kill "$daemon"
-        exit "$status"' sh "$WORK" "$BUILD/bench/plenko_desktop_screenshots" "$ROOT/docs/screenshots"
+        exit "$status"' sh "$WORK" "$BUILD/tools/screenshots/plenko_desktop_screenshots" "$ROOT/docs/screenshots"
