@@ -9,7 +9,7 @@ build=${1:-"$root/build"}
 shift || true
 
 packages=(
-    build-essential cmake ninja-build ccache pkg-config git
+    build-essential cmake ninja-build ccache pkg-config git clang-format
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev qt6-translations-l10n libgl-dev
     libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libsimdjson-dev libcpp-httplib-dev
     libgtest-dev libgmock-dev libbenchmark-dev gettext
