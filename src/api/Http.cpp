@@ -202,6 +202,29 @@ void MaskParameter(std::string& text, const std::string& name) {
     }
 }
 
+// Hides the password of every address written "scheme://user:password@host" in the text: a
+// server behind a protected proxy takes it in the address the user typed.
+void MaskAddressPasswords(std::string& text) {
+    size_t at = 0;
+    while ((at = text.find("://", at)) != std::string::npos) {
+        const size_t start = at + 3;
+        size_t end = start;
+        while (end < text.size() &&
+               std::string_view("/?#\\ \t\r\n\"'<>").find(text[end]) == std::string_view::npos)
+            ++end;
+        // The last '@' ends the user part; a ':' before it starts the password.
+        const size_t atSign = end > start ? text.rfind('@', end - 1) : std::string::npos;
+        const size_t colon = atSign != std::string::npos && atSign >= start ? text.find(':', start)
+                                                                            : std::string::npos;
+        if (colon == std::string::npos || colon + 1 >= atSign) {
+            at = end;
+            continue;
+        }
+        text.replace(colon + 1, atSign - colon - 1, kMask);
+        at = colon + 1 + std::char_traits<char>::length(kMask) + 1;
+    }
+}
+
 // Control characters would break the one-line-per-call form of the trace.
 void AppendEscaped(std::string& out, std::string_view text) {
     for (const char c : text) {
@@ -301,6 +324,7 @@ void Trace(std::string_view message, std::string_view detail) {
         std::lock_guard<std::mutex> lock(traceMutex);
         MaskParameter(line, "password");
         MaskParameter(line, tracedSessionName);
+        MaskAddressPasswords(line);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fflush(stderr);
@@ -311,7 +335,9 @@ void Trace(std::string_view message, std::string_view detail) {
 
 std::string FailureText(const std::string& message, const std::string& url,
                         const std::string& body) {
-    return message + "\r\n" + "Request get: " + MaskQuery(url, SessionParameterName(url)) + "\r\n" +
+    std::string request = MaskQuery(url, SessionParameterName(url));
+    MaskAddressPasswords(request);
+    return message + "\r\n" + "Request get: " + request + "\r\n" +
            "Server returned: " + body.substr(0, Utf8BytesPrefix(body, kQuotedBodyBytes));
 }
 

@@ -64,6 +64,14 @@ TEST_F(FailureTextTest, MasksPasswordAndSessionValuesOnly) {
         {named, "http://pm/password=x/a.json?passwords=1&xzsid=2&zsid",
          "http://pm/password=x/a.json?passwords=1&xzsid=2&zsid"},
         {named, "http://pm/no-query.json", "http://pm/no-query.json"},
+        // The password of an address with a user (a protected proxy), up to its last '@'.
+        {named, "http://alice:S3cret@pm/index.php?m=user&password=0123abcd",
+         "http://alice:******@pm/index.php?m=user&password=******"},
+        {named, "https://alice:p@ss:w@pm:8443/my-bug.json?zsid=S1",
+         "https://alice:******@pm:8443/my-bug.json?zsid=******"},
+        {named, "http://alice@pm:8080/a.json", "http://alice@pm:8080/a.json"},
+        {named, "http://alice:@pm/a.json", "http://alice:@pm/a.json"},
+        {named, "http://pm:8080/a.json?to=mail@pm", "http://pm:8080/a.json?to=mail@pm"},
     };
     for (const auto& c : cases) {
         ServerConfig = c.config;

@@ -82,13 +82,16 @@ std::string OneTimeDigestOf(const std::vector<std::string>& log) {
 }
 
 // A sign-in and a list load that fails (an empty reply), traced request by request: every URL
-// shows, but the password, its digests and the session value never do.
+// shows, but the password, its digests, the session value and the password in the address
+// (a server behind a protected proxy) never do.
 TEST(TraceTest, SignInAndFailedListLoadShowNoSecret) {
     const std::string session = "sessionvalue4711secret";
     Sandbox sandbox;
     testsupport::Standin server({"--style", "GET", "--session-id", session});
     server.Set("fault", "list-empty-body");
-    testsupport::WriteFile(sandbox.Work() / "config.json", RememberedSignIn(server.BaseUrl()));
+    const std::string typed = "http://alice:S3cret@" + server.BaseUrl().substr(7);
+    const std::string shown = "http://alice:******@" + server.BaseUrl().substr(7);
+    testsupport::WriteFile(sandbox.Work() / "config.json", RememberedSignIn(typed));
 
     AppProcess program(sandbox, {{"--verbose"}, {}, {}});
     ASSERT_TRUE(WaitUntil(
@@ -106,8 +109,8 @@ TEST(TraceTest, SignInAndFailedListLoadShowNoSecret) {
     const plenko::Json saved =
         plenko::Json::parse(testsupport::ReadFile(sandbox.Work() / "config.json"));
     const std::string stored = saved["User"]["PassMd5"];
-    for (const std::string& secret :
-         {std::string("demo123"), plenko::Md5Hex("demo123"), oneTime, session, stored}) {
+    for (const std::string& secret : {std::string("demo123"), plenko::Md5Hex("demo123"), oneTime,
+                                      session, stored, std::string("S3cret")}) {
         ASSERT_FALSE(secret.empty());
         EXPECT_EQ(err.find(secret), std::string::npos) << "'" << secret << "' shows in\n" << err;
     }
@@ -119,13 +122,15 @@ TEST(TraceTest, SignInAndFailedListLoadShowNoSecret) {
             return line.find(a) != std::string::npos && line.find(b) != std::string::npos;
         });
     };
-    EXPECT_TRUE(has("HttpGet | " + server.BaseUrl(), "password=******")) << err;
+    EXPECT_TRUE(has("HttpGet | " + shown, "password=******")) << err;
     // The list request carries the session only: its mask is the session's.
-    EXPECT_TRUE(has("HttpGet | " + server.BaseUrl() + "/", "m=my&f=todo")) << err;
+    EXPECT_TRUE(has("HttpGet | " + shown + "/", "m=my&f=todo")) << err;
     EXPECT_TRUE(has("m=my&f=todo", "=******")) << err;
     EXPECT_TRUE(has("END: Login", "ok")) << err;
     EXPECT_TRUE(has("HttpGet done", "0 bytes")) << err;
     for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, kTraceLine)) << line;
+    // The settings file keeps the address as it was typed.
+    EXPECT_EQ(saved["User"]["Url"], typed);
 }
 
 }  // namespace
