@@ -32,7 +32,7 @@ constexpr int64_t kTabChangeAgeMs = 540 * 1000;
 
 // Never-loaded tabs (time 0) count as old.
 bool OlderThan(double lastLoad, int64_t ms) {
-    return lastLoad == 0 || timing::ElapsedMs(lastLoad, platform::Now()) > ms;
+    return lastLoad == 0 || timing::ElapsedMs(lastLoad, platform::MonotonicNow()) > ms;
 }
 
 }  // namespace
@@ -196,8 +196,9 @@ void TMainForm::ShowResult(plenko::TDataResult* result, BrowseType tab, bool tak
     const bool somethingNew = page.CheckNewItems(rows, result->IsFirstPage);
     ShowPager(result->Pager, tab);
     if (somethingNew && OutOfView()) {
-        announcer_.Count(tab, static_cast<int>(std::count_if(
-                                  rows.begin(), rows.end(), [](const auto& row) { return row.New; })));
+        announcer_.Count(tab,
+                         static_cast<int>(std::count_if(rows.begin(), rows.end(),
+                                                        [](const auto& row) { return row.New; })));
         if (!announcer_.AnnounceOnDesktop(*result) && popWindow_) {
             popWindow_->NewItemsResult = result;
             popWindow_->show();
@@ -211,7 +212,7 @@ void TMainForm::ShowResult(plenko::TDataResult* result, BrowseType tab, bool tak
     } else {
         page.ShowRows(rows);
     }
-    page.SetLastLoadTime(platform::Now());
+    page.SetLastLoadTime(platform::MonotonicNow());
 }
 
 void TMainForm::ShowPager(const plenko::PageRecord& record, BrowseType tab) {
@@ -251,7 +252,7 @@ void TMainForm::TimerAutoSyncTimer() {
     });
 }
 
-// A tab is due once its list is more than kSyncAgeMs old by the program's clock; the first
+// A tab is due once its list is more than kSyncAgeMs old by the monotonic clock; the first
 // whole millisecond past that is when the check would find it so. A running load arms the
 // timer again when it ends, so meanwhile the longest wait will do.
 void TMainForm::ArmSyncTimer() {
@@ -259,7 +260,7 @@ void TMainForm::ArmSyncTimer() {
         sync_.ArmFor(mainform::SyncTimer::kLongestWaitMs);
         return;
     }
-    const double now = platform::Now();
+    const double now = platform::MonotonicNow();
     int64_t soonest = mainform::SyncTimer::kLongestWaitMs;
     for (const TabPage& page : pages_) {
         const double last = page.LastLoadTime();

@@ -3,8 +3,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <string>
 
 #include "platform/AtomicFile.h"
 #include "platform/Browser.h"
@@ -144,6 +146,37 @@ TEST(ClockTest, NowIsTheLocalDayCountSince1899) {
     EXPECT_EQ(platform::Now(), 12.5);
     platform::SetClockForTesting(nullptr);
     EXPECT_NEAR(platform::Now(), now, 60 * platform::kSecond);
+}
+
+// The wall clock follows the zone's rules: at the end of summer time its day count goes back an
+// hour, which is why nothing measures an age on it.
+TEST(ClockTest, WallClockGoesBackAtTheEndOfSummerTime) {
+    const char* saved = std::getenv("TZ");
+    const std::string before = saved ? saved : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    // 2025-10-26 01:00 UTC: 03:00 summer time becomes 02:00 winter time.
+    const std::time_t change = 1761440400;
+    const double lastSummer = platform::LocalDayCount(change - 1, 0.5);
+    const double firstWinter = platform::LocalDayCount(change, 0.0);
+    if (saved) {
+        setenv("TZ", before.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+    EXPECT_NEAR(lastSummer, 45956.0 + (3 * 3600 - 0.5) / 86400.0, 1e-9);
+    EXPECT_NEAR(firstWinter, 45956.0 + 2.0 / 24, 1e-9);
+}
+
+TEST(ClockTest, MonotonicClockRunsOnAndCanBeReplaced) {
+    const double first = platform::MonotonicNow();
+    EXPECT_GT(first, 0.0);
+    EXPECT_GE(platform::MonotonicNow(), first);
+    platform::SetMonotonicClockForTesting([] { return 7.25; });
+    EXPECT_EQ(platform::MonotonicNow(), 7.25);
+    platform::SetMonotonicClockForTesting(nullptr);
+    EXPECT_GE(platform::MonotonicNow(), first);
 }
 
 TEST(BrowserTest, OpensThroughTheInstalledHook) {

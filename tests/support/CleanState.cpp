@@ -18,6 +18,7 @@ void CleanState::Reset() {
     plenko::SetHttpTransferLimitForTesting(std::chrono::milliseconds(0));
     StringsUnit::ResetTexts();
     platform::SetClockForTesting(nullptr);
+    platform::SetMonotonicClockForTesting(nullptr);
     platform::SetOpenUrlHook(nullptr);
     platform::SetSecretKeyFileForTesting("");
     platform::SetSecretKeyring(nullptr);

@@ -117,7 +117,7 @@ void ListLoader::Finish(const std::shared_ptr<plenko::TDataResult>& result, plen
 // else touches the client's state meanwhile and sign-out or exit stop it as a load.
 bool ListLoader::StartQuietSignIn(const std::shared_ptr<plenko::TDataResult>& failed) {
     if (!hooks_.signedIn()) return false;
-    const double now = platform::Now();
+    const double now = platform::MonotonicNow();
     if (lastQuietSignIn_ != 0) {
         const int64_t since = timing::ElapsedMs(lastQuietSignIn_, now);
         if (since >= 0 && since < kQuietSignInGapMs) return false;

@@ -27,13 +27,13 @@ void LoadingBar::LoadStarted(bool visible) {
     if (visible) {
         timer_->SetEnabled(true);
     } else if (!timer_->Enabled()) {
-        loadStartTime_ = platform::Now();
+        loadStartTime_ = platform::MonotonicNow();
         loadWithoutBar_ = true;
     }
 }
 
 void LoadingBar::LoadEnded() {
-    loadEndTime_ = platform::Now();
+    loadEndTime_ = platform::MonotonicNow();
     if (loadWithoutBar_ && !timer_->Enabled()) {
         averageLoadTime_ = timing::NextAverage(loadEndTime_ - loadStartTime_, averageLoadTime_);
         loadWithoutBar_ = false;
@@ -41,11 +41,11 @@ void LoadingBar::LoadEnded() {
 }
 
 void LoadingBar::LoadNotStarted() {
-    loadEndTime_ = platform::Now();
+    loadEndTime_ = platform::MonotonicNow();
 }
 
 void LoadingBar::LoadAborted() {
-    loadEndTime_ = platform::Now();
+    loadEndTime_ = platform::MonotonicNow();
     loadWithoutBar_ = false;
     // Stopped without the switch-off, which would count the load.
     if (timer_->Enabled()) {
@@ -55,7 +55,7 @@ void LoadingBar::LoadAborted() {
 }
 
 void LoadingBar::SwitchedOn() {
-    loadStartTime_ = platform::Now();
+    loadStartTime_ = platform::MonotonicNow();
     loadWithoutBar_ = false;
     width_ = 0;
     bar_->resize(0, bar_->height());
@@ -63,7 +63,7 @@ void LoadingBar::SwitchedOn() {
 }
 
 void LoadingBar::Tick() {
-    const double now = platform::Now();
+    const double now = platform::MonotonicNow();
     if (loadRunning_()) {
         width_ = timing::GrowingBarWidth(now - loadStartTime_, averageLoadTime_, kFullWidth);
     } else {

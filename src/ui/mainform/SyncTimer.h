@@ -1,8 +1,7 @@
 // TimerAutoSync: the sync check runs on a 2-second grid that starts when the timer is enabled,
 // but the timer wakes only at the grid's ticks where a tab can have become due (at most 120 s
-// ahead, so a clock change is noticed), not on every tick. The waits are monotonic: a change of
-// the wall clock neither stretches nor shortens one; what is due is still decided by the
-// program's clock when the timer wakes.
+// ahead), not on every tick. The waits and ages are monotonic: a change of the wall clock
+// neither stretches nor shortens one.
 #pragma once
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-// Shared set-up of the main window and popup tests: a fresh folder, a fake clock, a recorder
+// Shared set-up of the main window and popup tests: a fresh folder, fake clocks, a recorder
 // for opened web addresses, a fixed screen, and the five-window wiring of the app (the login
 // window is a plain widget here), and pointer input through the window system.
 #pragma once
@@ -58,7 +58,9 @@ protected:
         // Loads the window starts by itself fail at once instead of reaching out.
         plenko::User.Url = "http://127.0.0.1:1";
         now = kStart;
-        platform::SetClockForTesting([this] { return now; });
+        wallShift = 0;
+        platform::SetMonotonicClockForTesting([this] { return now; });
+        platform::SetClockForTesting([this] { return now + wallShift; });
         testsupport::RecordOpenedUrls(opened);
         SetPrimaryScreenForTesting(ScreenGeometry{QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 760)});
         TMainForm::SetSystemTrayAvailableForTesting(true);
@@ -85,7 +87,10 @@ protected:
     }
     ClickableLabel* Label(const char* name) const { return Find<ClickableLabel>(name); }
 
+    // Time passes: both clocks move on.
     void Advance(double seconds) { now += seconds * platform::kSecond; }
+    // The wall clock alone is set (by hand, by time sync, at the change of summer time).
+    void StepWallClock(double seconds) { wallShift += seconds * platform::kSecond; }
 
     static std::string Cell(const QTableView* grid, int row, int column) {
         const QModelIndex cell = grid->model()->index(row, column);
@@ -94,7 +99,8 @@ protected:
 
     testsupport::CleanWindowState clean;
     testsupport::TempDir dir;
-    double now = kStart;
+    double now = kStart;  // the monotonic clock; the wall clock is now + wallShift
+    double wallShift = 0;
     std::vector<std::string> opened;
     std::unique_ptr<QWidget> login;
     std::unique_ptr<TMainForm> main;
@@ -112,7 +118,8 @@ inline plenko::PageRecord Page(int32_t id, int32_t pages, int32_t perPage, int32
 }
 
 // The rows the worker reads from a data object for tab, through the client's own reader (its
-// pager memory, which a running load may be writing, left alone). An item's "new": true stands for the main window's mark.
+// pager memory, which a running load may be writing, left alone). An item's "new": true stands for
+// the main window's mark.
 inline std::unique_ptr<plenko::TListData> ReadData(plenko::BrowseType tab, plenko::Json data) {
     plenko::TDataResult read;
     read.Type = tab;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <string>
 
 #include "ServerFixture.h"
 
@@ -56,14 +57,52 @@ TEST_F(SyncTimerTest, SleepsUntilTheFirstTabIsDue) {
     EXPECT_LE(Timer()->remainingTime(), 16001);
 }
 
-TEST_F(SyncTimerTest, ClockSetBackWaitsNoLongerThanTwoMinutes) {
-    LoadAllFourTwoSecondsApart();
-    Advance(-3600);
+// Changes of the wall clock: none of them moves an age or a wait, so each list is due again
+// two minutes after its load by the time that really passed, and the loading bar's average
+// takes the load's real duration.
+struct ClockStep {
+    const char* name;
+    double wallStart;  // the wall clock at the first load, a local day count
+    double stepSeconds;
+};
+
+class ClockStepTest : public SyncTimerTest, public testing::WithParamInterface<ClockStep> {};
+
+TEST_P(ClockStepTest, AgesAndTheBarFollowTheTimeThatPassed) {
+    wallShift = GetParam().wallStart - now;
+    LoadAllFourTwoSecondsApart();  // todos loaded 6 s ago, stories just now
+    StepWallClock(GetParam().stepSeconds);
+    Advance(2);
+    main->TimerLoadingAnimateTimer();  // the bar of the last load stops
     main->TimerAutoSyncTimer();
-    EXPECT_FALSE(main->IsLoading());
-    EXPECT_LE(Timer()->remainingTime(), 120000);
-    EXPECT_GE(Timer()->remainingTime(), 117900);
+    EXPECT_FALSE(main->IsLoading()) << "nothing is due 8 s after the loads";
+    EXPECT_GE(Timer()->remainingTime(), 111900);
+    EXPECT_LE(Timer()->remainingTime(), 114001);
+
+    Advance(113);  // todos loaded 121 s ago
+    main->TimerAutoSyncTimer();
+    ASSERT_TRUE(main->IsLoading()) << "todos are due";
+    EXPECT_EQ(main->CurrentTab(), plenko::btTodo);
+    const double started = now;
+    EXPECT_EQ(main->LoadStartTime(), started);
+    const double average = main->AverageLoadTime();
+    StepWallClock(GetParam().stepSeconds);  // again while the load runs, for a second
+    Advance(1);
+    WaitForLoad();
+    EXPECT_EQ(main->LastLoadTime(plenko::btTodo), now);
+    Advance(1);  // the bar finishes and stops
+    main->TimerLoadingAnimateTimer();
+    EXPECT_NEAR(main->AverageLoadTime() / platform::kSecond,
+                0.2 * 1 + 0.8 * average / platform::kSecond, 1e-6);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    WallClock, ClockStepTest,
+    testing::Values(ClockStep{"SetBackOneHour", 46100.5, -3600},
+                    // 03:00 summer time on the last Sunday of October becomes 02:00.
+                    ClockStep{"SummerTimeEnds", 45956.0 + 3.0 / 24, -3600},
+                    ClockStep{"SetForwardADay", 46100.5, 86400}),
+    [](const testing::TestParamInfo<ClockStep>& info) { return std::string(info.param.name); });
 
 TEST_F(SyncTimerTest, FailedLoadIsAskedForAgainOnTheNextTick) {
     LoadAllFourTwoSecondsApart();
