@@ -33,8 +33,12 @@ if(PLENKO_GUI)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libqt6svg6 (>= ${Qt6Svg_VERSION})")
 endif()
 # Without qt6-wayland a Wayland session runs the program through XWayland (or not at all);
-# without the AppIndicator extension GNOME shows no tray icon.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, gnome-shell-extension-appindicator")
+# without a CJK font every Chinese caption is a row of boxes. Nothing recommended may pull in a
+# desktop: apt installs recommendations by default, and the AppIndicator extension depends on
+# gnome-shell, which brings a second desktop and a display manager to XFCE or KDE. Only GNOME
+# needs the extension (for its tray), so it is a suggestion.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-noto-cjk | fonts-wqy-microhei")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-shell-extension-appindicator")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

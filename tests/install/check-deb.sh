@@ -42,9 +42,49 @@ done
 # The keyring library qtkeychain opens at run time, which dpkg-shlibdeps cannot see.
 grep -Eq "(^|, )libsecret-1-0(,|$| )" <<<"$depends" || fail "Depends lacks libsecret-1-0: $depends"
 recommends=$(field Recommends)
-for package in qt6-wayland gnome-shell-extension-appindicator; do
-    grep -Eq "(^|, )$package(,|$| )" <<<"$recommends" || fail "Recommends lacks $package: $recommends"
+for relation in qt6-wayland "fonts-noto-cjk | fonts-wqy-microhei"; do
+    grep -Eq "(^|, )$relation(,|$)" <<<"$recommends" || fail "Recommends lacks $relation: $recommends"
 done
+# GNOME's tray needs the extension; it depends on gnome-shell, so it is only a suggestion.
+suggests=$(field Suggests)
+grep -Eq "(^|, )gnome-shell-extension-appindicator(,|$)" <<<"$suggests" ||
+    fail "Suggests lacks gnome-shell-extension-appindicator: $suggests"
+
+# apt installs Depends and Recommends, and theirs, by default: none of that may be a desktop,
+# a window manager or a display manager, which would land a second one on XFCE or KDE.
+desktops=(gnome-shell gnome-session gnome-session-bin gdm3 mutter plasma-desktop
+    plasma-workspace kwin-x11 kwin-wayland sddm xfce4 xfce4-session xfwm4 lightdm cinnamon
+    mate-session-manager lxqt-session lxsession budgie-desktop weston xserver-xorg
+    xserver-xorg-core task-desktop)
+is_desktop() {
+    local name
+    for name in "${desktops[@]}"; do [ "$1" = "$name" ] && return 0; done
+    return 1
+}
+for package in $(sed -E 's/\([^)]*\)//g; s/[,|]/ /g' <<<"$depends, $recommends"); do
+    is_desktop "${package%%:*}" && fail "the package names the desktop package $package"
+done
+# The closure as apt resolves it (first alternatives, one provider of a virtual package,
+# recommendations followed), on a machine that holds nothing yet: an empty package status,
+# with the package lists already on this machine, so it works offline.
+policy=$(apt-cache policy libc6 2>/dev/null)
+if grep -q 'Candidate: [0-9]' <<<"$policy"; then
+    mkdir -p "$out/apt/cache/archives/partial"
+    : >"$out/apt/status"
+    if apt-get -o Dir::State::status="$out/apt/status" -o Dir::Cache="$out/apt/cache" \
+        -o Debug::NoLocking=1 --simulate install "$deb" >"$out/apt/simulate.log" 2>&1; then
+        closure=$(awk '/^Inst /{ print $2 }' "$out/apt/simulate.log")
+        echo "a bare system would install $(wc -l <<<"$closure") packages with it"
+        for package in $closure; do
+            is_desktop "${package%%:*}" && fail "installing it brings in the desktop package $package"
+        done
+    else
+        cat "$out/apt/simulate.log" >&2
+        fail "apt-get --simulate could not install the package"
+    fi
+else
+    echo "no package lists (apt-get update): the closure is not checked"
+fi
 
 # The same files as an install, owned by root, and nothing else.
 contents=$(dpkg-deb --contents "$deb")
