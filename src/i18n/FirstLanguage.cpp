@@ -1,5 +1,6 @@
 #include "i18n/FirstLanguage.h"
 
+#include <QFontDatabase>
 #include <QLocale>
 #include <QStringList>
 #include <optional>
@@ -37,10 +38,14 @@ std::optional<std::string> OurLanguage(const std::string& name) {
 
 }  // namespace
 
-std::string FirstLanguage(const std::vector<std::string>& desktopLanguages) {
+std::string FirstLanguage(const std::vector<std::string>& desktopLanguages, bool chineseFont) {
     for (const std::string& name : desktopLanguages)
         if (std::optional<std::string> ours = OurLanguage(name)) return *ours;
-    return "zh_cn";
+    return chineseFont ? "zh_cn" : "en";
+}
+
+bool SimplifiedChineseFontInstalled() {
+    return !QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty();
 }
 
 std::vector<std::string> DesktopLanguages() {

@@ -166,7 +166,8 @@ void TLoginForm::EditPasswordChange() {
 void TLoginForm::TryAutoLogin() {
     if (!plenko::LoadUserConfig()) {
         // A first start speaks the desktop's language; the built-in texts are Simplified Chinese.
-        const std::string first = i18n::FirstLanguage(i18n::DesktopLanguages());
+        const std::string first =
+            i18n::FirstLanguage(i18n::DesktopLanguages(), i18n::SimplifiedChineseFontInstalled());
         if (first != "zh_cn") ApplyLanguage(first);
         return;
     }

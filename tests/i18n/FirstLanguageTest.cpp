@@ -10,12 +10,18 @@ namespace {
 struct Desktop {
     std::vector<std::string> languages;
     const char* expected;
+    // Without a Chinese font: only the fallback changes, to English.
+    const char* withoutChineseFont = nullptr;
 };
 
 class FirstLanguageTest : public ::testing::TestWithParam<Desktop> {};
 
 TEST_P(FirstLanguageTest, ChoosesAmongOurThree) {
-    EXPECT_EQ(i18n::FirstLanguage(GetParam().languages), GetParam().expected);
+    const Desktop& desktop = GetParam();
+    EXPECT_EQ(i18n::FirstLanguage(desktop.languages, true), desktop.expected);
+    EXPECT_EQ(i18n::FirstLanguage(desktop.languages, false), desktop.withoutChineseFont != nullptr
+                                                                 ? desktop.withoutChineseFont
+                                                                 : desktop.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -32,8 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
         Desktop{{"en-US"}, "en"}, Desktop{{"en_GB.UTF-8@euro"}, "en"}, Desktop{{"EN"}, "en"},
         // The first of ours in the desktop's order; none of ours: the built-in language.
         Desktop{{"fr", "fr-FR", "en", "en-US"}, "en"}, Desktop{{"ja-JP", "zh-TW", "en"}, "zh_tw"},
-        Desktop{{"de-DE", "de"}, "zh_cn"}, Desktop{{"C"}, "zh_cn"}, Desktop{{"POSIX"}, "zh_cn"},
-        Desktop{{"eng"}, "zh_cn"}, Desktop{{"zhx-TW"}, "zh_cn"}, Desktop{{""}, "zh_cn"},
-        Desktop{{}, "zh_cn"}));
+        Desktop{{"de-DE", "de"}, "zh_cn", "en"}, Desktop{{"C"}, "zh_cn", "en"},
+        Desktop{{"POSIX"}, "zh_cn", "en"}, Desktop{{"eng"}, "zh_cn", "en"},
+        Desktop{{"zhx-TW"}, "zh_cn", "en"}, Desktop{{""}, "zh_cn", "en"},
+        Desktop{{}, "zh_cn", "en"}));
 
 }  // namespace
