@@ -34,6 +34,8 @@ TAboutForm::TAboutForm(QWidget* parent)
         connect(label, &ClickableLabel::mouseEntered, this, &TAboutForm::LabelMouseEnter);
         connect(label, &ClickableLabel::mouseLeft, this, &TAboutForm::LabelMouseLeave);
     }
+    for (ClickableLabel* link : {ui->LabelVersion2, ui->LabelVersion3})
+        link->SetKind(ClickableLabel::Kind::Link);
     ui->LabelVersion1->hide();  // no update check: never shown, so it takes no mouse events
     connect(ui->LabelVersion2, &ClickableLabel::clicked, this, &TAboutForm::LabelVersion2Click);
     connect(ui->LabelVersion3, &ClickableLabel::clicked, this, &TAboutForm::LabelVersion3Click);

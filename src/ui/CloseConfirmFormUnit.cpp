@@ -19,6 +19,9 @@ TCloseConfirmForm::TCloseConfirmForm(QWidget* parent)
     setFixedSize(265, 164);
     setWindowIcon(PictureIcon(QStringLiteral("app")));
     look::ApplyPixelSizes(this);
+    for (QWidget* control : std::initializer_list<QWidget*>{ui->RadioButton1, ui->RadioButton2,
+                                                            ui->CheckBox1, ui->Button1})
+        look::UseFocusMark(control);
 
     connect(ui->RadioButton1, &QRadioButton::clicked, this, &TCloseConfirmForm::RadioButton1Click);
     connect(ui->RadioButton2, &QRadioButton::clicked, this, &TCloseConfirmForm::RadioButton1Click);

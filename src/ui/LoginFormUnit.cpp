@@ -1,7 +1,6 @@
 #include "LoginFormUnit.h"
 
 #include <QCloseEvent>
-#include <QCursor>
 #include <QKeyEvent>
 #include <algorithm>
 #include <exception>
@@ -16,6 +15,7 @@
 #include "Pictures.h"
 #include "QtText.h"
 #include "ScreenInfo.h"
+#include "TabChain.h"
 #include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
 #include "api/WebAddresses.h"
@@ -58,12 +58,25 @@ void TLoginForm::SetUpLook() {
     for (QFrame* shape : {ui->ShapeAddress, ui->ShapeUsername, ui->ShapePassword})
         shape->setAttribute(Qt::WA_TransparentForMouseEvents);
     look::FillOnHover(ui->BitBtnLogin, look::kHeaderBlue, look::kHoverBlue);
+    for (QCheckBox* box : {ui->CheckBoxRememberMe, ui->CheckBoxAutoSignIn}) look::UseFocusMark(box);
+    // Tab goes in reading order: the two top-right labels, the fields,
+    // the button, the check boxes, the message and the website link.
+    ui->LabelBtnAbout->SetKind(ClickableLabel::Kind::Button);
+    ui->LabelBtnLanguage->SetKind(ClickableLabel::Kind::MenuButton);
+    ui->LabelResult1->SetKind(ClickableLabel::Kind::Link);
+    widgets::SetTabChain({ui->LabelBtnAbout, ui->LabelBtnLanguage, ui->EditAddress,
+                          ui->EditUsername, ui->EditPassword, ui->BitBtnLogin,
+                          ui->CheckBoxRememberMe, ui->CheckBoxAutoSignIn, ui->MemoMessager,
+                          ui->LabelResult1});
+    // From the website link at the bottom, Tab goes back up to the top right.
+    setTabOrder(ui->LabelResult1, ui->LabelBtnAbout);
 
     QPlainTextEdit* memo = ui->MemoMessager;
     memo->document()->setDocumentMargin(10);
     QTextOption centred = memo->document()->defaultTextOption();
     centred.setAlignment(Qt::AlignHCenter);
     memo->document()->setDefaultTextOption(centred);
+    memo->setTabChangesFocus(true);
     memo->hide();
 }
 
@@ -84,7 +97,7 @@ void TLoginForm::ConnectHandlers() {
     connect(ui->CheckBoxAutoSignIn, &QCheckBox::toggled, this,
             &TLoginForm::CheckBoxAutoSignInChange);
     connect(ui->LabelBtnLanguage, &ClickableLabel::clicked, this,
-            [this] { LabelBtnLanguageClick(QCursor::pos()); });
+            [this] { LabelBtnLanguageClick(ui->LabelBtnLanguage->MenuPosition()); });
     connect(ui->LabelBtnLanguage, &ClickableLabel::rightClicked, this,
             &TLoginForm::LabelBtnLanguageClick);
     connect(ui->LabelBtnAbout, &ClickableLabel::clicked, this, &TLoginForm::LabelBtnAboutClick);
@@ -110,6 +123,9 @@ void TLoginForm::FormShow() {
     if (FirstShow) {
         FirstShow = false;
         for (PlaceholderField& field : fields_) field.Put(field.Hint());
+        // The account field has the focus when the window first comes up, though the address
+        // comes first in the Tab order.
+        ui->EditUsername->setFocus(Qt::OtherFocusReason);
         TryAutoLogin();
     } else {
         // A switch made in the main window translated this window without running our hook.

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPen>
 #include <QProxyStyle>
 #include <QTableWidget>
 
@@ -54,15 +55,38 @@ void ApplyPixelSizes(QWidget* form) {
     }
 }
 
+void DrawFocusMark(QPainter& painter, const QWidget* widget, const QRect& rect) {
+    const QColor colour = widget ? TextColour(widget) : kHeaderBlue;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(colour, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect.adjusted(1, 1, -2, -2));
+    painter.restore();
+}
+
 namespace {
 
+// The focus frame of the look rules in place of the style's.
+class FocusMarkStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_FrameFocusRect) {
+            DrawFocusMark(*painter, widget, option->rect);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
 // A pressed flat button would get the style's raised panel: it stays a flat fill instead.
-class FlatPanelStyle : public QProxyStyle {
+class FlatPanelStyle : public FocusMarkStyle {
 public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
         if (element == PE_PanelButtonCommand) return;
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        FocusMarkStyle::drawPrimitive(element, option, painter, widget);
     }
 };
 
@@ -117,6 +141,12 @@ void FillOnHover(QAbstractButton* button, const QColor& rest, const QColor& hove
     new HoverFill(button, rest, hover);
 }
 
+void UseFocusMark(QWidget* widget) {
+    auto* style = new FocusMarkStyle;
+    style->setParent(widget);
+    widget->setStyle(style);
+}
+
 void ConfigureGrid(QTableView* grid, const std::initializer_list<int>& columnWidths, int rowHeight,
                    int fontPixels) {
     if (auto* table = qobject_cast<QTableWidget*>(grid))
@@ -139,7 +169,9 @@ void ConfigureGrid(QTableView* grid, const std::initializer_list<int>& columnWid
     grid->setWordWrap(false);
     grid->setShowGrid(false);
     grid->setFrameShape(QFrame::NoFrame);
-    grid->setFocusPolicy(Qt::NoFocus);
+    // A Tab stop whose arrow keys move the current row; Tab leaves it.
+    grid->setFocusPolicy(Qt::TabFocus);
+    grid->setTabKeyNavigation(false);
     grid->setItemDelegate(new HorizontalLineDelegate(grid));
     SetPixelFont(grid, fontPixels);
     QPalette palette = grid->palette();
@@ -155,6 +187,19 @@ void HorizontalLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     painter->save();
     painter->setPen(kGridLine);
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+    // The mark frames the whole current row: each cell draws its part of the frame.
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    if (!view || !view->hasFocus() || view->currentIndex().row() != index.row()) return;
+    const QRect r = option.rect;
+    const bool first = index.column() == 0;
+    const bool last = index.column() == index.model()->columnCount(index.parent()) - 1;
+    painter->save();
+    painter->setPen(QPen(kHeaderBlue, 1));
+    painter->drawLine(r.left(), r.top() + 1, r.right(), r.top() + 1);
+    painter->drawLine(r.left(), r.bottom() - 1, r.right(), r.bottom() - 1);
+    if (first) painter->drawLine(r.left() + 1, r.top() + 1, r.left() + 1, r.bottom() - 1);
+    if (last) painter->drawLine(r.right() - 1, r.top() + 1, r.right() - 1, r.bottom() - 1);
     painter->restore();
 }
 

@@ -15,6 +15,8 @@
 #include <QStyledItemDelegate>
 
 class QAbstractButton;
+class QPainter;
+class QRect;
 class QTableView;
 class QWidget;
 
@@ -42,6 +44,14 @@ void SetPixelFont(QWidget* widget, int pixels, bool bold = false);
 // pixels, keeping the rest of its font.
 void ApplyPixelSizes(QWidget* form);
 
+// The keyboard's focus mark: a one-pixel frame just inside rect in the widget's own text
+// colour, which the fixed looks already keep readable on the widget's background, so the mark
+// never clashes with them as the style's own highlight would.
+void DrawFocusMark(QPainter& painter, const QWidget* widget, const QRect& rect);
+// Buttons, check boxes and radio buttons draw their focus in the style's place (around the
+// caption) as that mark.
+void UseFocusMark(QWidget* widget);
+
 // A flat button filled from its palette (autoFillBackground) gets `hover` as its Button
 // colour while the mouse is over it and it is enabled, and `rest` otherwise; the .ui may give
 // its disabled colours. Pressed, it stays a flat fill.
@@ -53,7 +63,8 @@ void FillOnHover(QAbstractButton* button, const QColor& rest, const QColor& hove
 void ConfigureGrid(QTableView* grid, const std::initializer_list<int>& columnWidths, int rowHeight,
                    int fontPixels);
 
-// Draws each cell as usual and then the horizontal line under it.
+// Draws each cell as usual and then the horizontal line under it; while the grid has the focus,
+// its current row carries the focus mark.
 class HorizontalLineDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;

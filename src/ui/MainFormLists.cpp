@@ -1,6 +1,8 @@
 // The main window's lists: tabs, filters, grids and pagers, list loads and their results,
 // synchronisation and new items, the loading bar's timer and the message panel.
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTableView>
 #include <algorithm>
@@ -97,6 +99,11 @@ void TMainForm::LabelMenuMouseLeave(ClickableLabel* link) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ContextMenu) {
+        for (const TabPage& page : pages_) {
+            if (watched == page.Grid() && GridKey(page.Grid(), event)) return true;
+        }
+    }
     if (event->type() != QEvent::MouseButtonPress) return QWidget::eventFilter(watched, event);
     for (const TabPage& page : pages_) {
         if (watched != page.Grid()->viewport()) continue;
@@ -107,6 +114,31 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// Return opens the current row's item as a double click does; the Menu key and Shift+F10 open
+// its context menu, as does a context menu request from the keyboard (which the window system
+// may make of the Menu key as well: the menu that is open already just stays).
+bool TMainForm::GridKey(QTableView* grid, QEvent* event) {
+    if (event->type() == QEvent::ContextMenu) {
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        if (menu->reason() != QContextMenuEvent::Keyboard) return false;
+        StringGridMenuKey(grid);
+        return true;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        modifiers == Qt::NoModifier) {
+        StringGridDblClick(grid);
+        return true;
+    }
+    if ((key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+        (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+        StringGridMenuKey(grid);
+        return true;
+    }
+    return false;
 }
 
 void TMainForm::StringGridDblClick(QTableView* grid) {
@@ -121,16 +153,36 @@ void TMainForm::StringGridDblClick(QTableView* grid) {
 void TMainForm::StringGridMouseDown(QTableView* grid, Qt::MouseButton button, const QPoint& pos) {
     Guard("StringGridMouseDown", [&] {
         if (!grid || button != Qt::RightButton) return;
+        // The row under the mouse becomes the current row, which the menu acts on.
         const int row = gridrows::SelectCellAt(grid, pos);
         if (row < 0) return;
-        selectedObjectId_ = gridrows::FirstCell(grid, row);
         menus_.PopUpGridMenu(grid->viewport()->mapToGlobal(pos));
     });
 }
 
+// The Menu key and Shift+F10 open the menu at the current row, which they act on.
+void TMainForm::StringGridMenuKey(QTableView* grid) {
+    Guard("StringGridMenuKey", [&] {
+        const int row = grid->currentIndex().row();
+        if (row < 0) return;
+        const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+        menus_.PopUpGridMenu(grid->viewport()->mapToGlobal(cell.center()));
+    });
+}
+
+std::string TMainForm::SelectedObjectId() const {
+    const QTableView* grid = pages_[currentTab_].Grid();
+    const int row = grid->currentIndex().row();
+    return row < 0 ? std::string() : gridrows::FirstCell(grid, row);
+}
+
+// On the current row of the current tab: the row a right click, a click or the arrow keys made
+// current, never one chosen earlier in another way.
 void TMainForm::MenuItemViewObjectClick() {
-    Guard("MenuItemViewObjectClick",
-          [this] { plenko::ViewObject(currentTab_, selectedObjectId_); });
+    Guard("MenuItemViewObjectClick", [this] {
+        const std::string id = SelectedObjectId();
+        if (!id.empty()) plenko::ViewObject(currentTab_, id);
+    });
 }
 
 void TMainForm::MenuItemReloadTabClick() {

@@ -1,9 +1,9 @@
 // The main window's session: back from the tray and into it, the menus' actions, the language
 // switch, sign-out, closing the window and ending the program.
 #include <QAction>
-#include <QCursor>
 
 #include "AboutUnit.h"
+#include "ClickableLabel.h"
 #include "CloseConfirmFormUnit.h"
 #include "HandlerGuard.h"
 #include "LanguageItems.h"
@@ -15,6 +15,7 @@
 #include "api/PlenkoAPIUnit.h"
 #include "platform/Browser.h"
 #include "strings/StringsUnit.h"
+#include "ui_MainFormUnit.h"
 
 using plenko::ui::Guard;
 using plenko::ui::ToQ;
@@ -52,7 +53,7 @@ void TMainForm::LabelMenuIconMouseLeave() {
 
 void TMainForm::LabelMenuIconClick() {
     HideMessage();
-    menus_.PopUpNavigation(QCursor::pos());
+    menus_.PopUpNavigation(ui->LabelMenuIcon->MenuPosition());
 }
 
 void TMainForm::LabelPopupMenuBtnSyncClick() {

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSystemTrayIcon>
 #include <QTableView>
@@ -15,6 +16,7 @@
 #include "NotifyingTimer.h"
 #include "PopWindowUnit.h"
 #include "Resources.h"
+#include "TabChain.h"
 #include "ui_MainFormUnit.h"
 
 using mainform::TabPage;
@@ -58,6 +60,7 @@ TMainForm::TMainForm(QWidget* parent)
       sync_(this) {
     SetUpLook();
     ConnectHandlers();
+    SetUpKeyboard();
     widgets::ReleaseBackingStoreWhileHidden(this);
     FormCreate();
     // TimerAutoSync is armed from the first show after a sign-in: until then every load it
@@ -162,6 +165,7 @@ void TMainForm::SetUpLook() {
         bar->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     menus_.ShowMenuIconHovered(false);
+    look::SetTextColour(ui->LabelMenuIcon, Qt::white);  // the colour of its focus mark
     ui->LabelLoadingProgressbar->raise();
     message_.Hide();
     message_.KeepOnTop();
@@ -211,9 +215,81 @@ void TMainForm::ConnectTabs() {
             hover(link, &TMainForm::LabelPagerPrevMouseEnter, &TMainForm::LabelPagerPrevMouseLeave);
         }
         QTableView* grid = page.Grid();
-        connect(grid, &QTableView::doubleClicked, this,
-                [this, grid] { StringGridDblClick(grid); });
+        connect(grid, &QTableView::doubleClicked, this, [this, grid] { StringGridDblClick(grid); });
     }
+}
+
+// Tab goes in reading order through the tab row, the message panel while it shows, the
+// current tab's filter bar, grid and pager, and the menu icon. The hidden tabs' parts and a
+// hidden panel are skipped by themselves.
+void TMainForm::SetUpKeyboard() {
+    using Kind = ClickableLabel::Kind;
+    QList<QWidget*> order;
+    for (TabPage& page : pages_) {
+        page.Label()->SetKind(Kind::Tab);
+        order.append(page.Label());
+    }
+    ui->LabelMessageClose->SetKind(Kind::Button);
+    ui->LabelMenu18->SetKind(Kind::Link);
+    ui->LabelMenu19->SetKind(Kind::Link);
+    order.append({ui->LabelMessageClose, ui->LabelMenu18, ui->LabelMenu19});
+    for (TabPage& page : pages_) {
+        for (ClickableLabel* link : page.FilterLinks()) {
+            link->SetKind(Kind::Choice);
+            order.append(link);
+        }
+        page.Grid()->installEventFilter(this);
+        order.append(page.Grid());
+        for (ClickableLabel* link : page.Pager().Links()) {
+            link->SetKind(Kind::Link);
+            order.append(link);
+        }
+    }
+    ui->LabelMenuIcon->SetKind(Kind::MenuButton);
+    order.append(ui->LabelMenuIcon);
+    widgets::SetTabChain(order);
+    // The chosen tab and filters are the Tab stops of their groups.
+    for (TabPage& page : pages_) {
+        page.ShowSelected(page.Tab() == currentTab_);
+        page.ResetFilter();
+    }
+
+    const auto key = [this](QKeySequence sequence, auto handler) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, handler);
+    };
+    for (const QKeySequence& next :
+         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}) {
+        key(next, [this] { SwitchTab(1); });
+    }
+    // Shift+Tab arrives as Backtab, with or without Shift among the modifiers.
+    for (const QKeySequence& previous : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                         QKeySequence(Qt::CTRL | Qt::Key_Backtab),
+                                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                         QKeySequence(Qt::CTRL | Qt::Key_PageUp)}) {
+        key(previous, [this] { SwitchTab(-1); });
+    }
+    key(QKeySequence(Qt::ALT | Qt::Key_F), [this] { LabelMenuIconClick(); });
+    key(QKeySequence(Qt::Key_Escape), [this] {
+        if (ui->PanelMessage->isVisible()) LabelMessageCloseClick();
+    });
+}
+
+void TMainForm::SwitchTab(int step) {
+    const int count = plenko::kBrowseTypeCount;
+    const int next = (static_cast<int>(currentTab_) + step % count + count) % count;
+    TabPage& from = pages_[currentTab_];
+    TabPage& to = pages_[mainform::TabOfOrdinal(next)];
+    QWidget* focus = focusWidget();
+    const bool inRow =
+        qobject_cast<ClickableLabel*>(focus) &&
+        static_cast<ClickableLabel*>(focus)->LabelKind() == ClickableLabel::Kind::Tab;
+    const bool inPanel = focus && from.Panel()->isAncestorOf(focus);
+    LabelTabClick(to.Label());
+    // The focus stays where it was: on the tab row, or in the panel now in view.
+    if (inRow) to.Label()->setFocus(Qt::TabFocusReason);
+    if (inPanel) to.Grid()->setFocus(Qt::TabFocusReason);
 }
 
 // Both menus carry the same actions; each menu item's signal goes to its handler.

@@ -79,7 +79,8 @@ public:
     const TKnownIds& KnownIds(plenko::BrowseType tab) const { return pages_[tab].KnownIds(); }
     double AverageLoadTime() const { return bar_.AverageLoadTime(); }
     double LoadStartTime() const { return bar_.LoadStartTime(); }
-    const std::string& SelectedObjectId() const { return selectedObjectId_; }
+    // The first cell of the current tab's current row: what the grid menu and Ctrl+O act on.
+    std::string SelectedObjectId() const;
     QTableView* Grid(plenko::BrowseType tab) const { return pages_[tab].Grid(); }
     mainform::Announcer& Announcements() { return announcer_; }
 
@@ -98,6 +99,7 @@ public slots:
     void LabelMenuMouseLeave(ClickableLabel* link);
     void StringGridDblClick(QTableView* grid);
     void StringGridMouseDown(QTableView* grid, Qt::MouseButton button, const QPoint& pos);
+    void StringGridMenuKey(QTableView* grid);
     void MenuItemViewObjectClick();
     void MenuItemReloadTabClick();
     void LabelPagerBtnClick(ClickableLabel* link);
@@ -142,6 +144,10 @@ private:
     void ConnectHandlers();
     void ConnectTabs();
     void ConnectMenus();
+    void SetUpKeyboard();
+    // The next (step 1) or previous (-1) tab, as a click on its label would choose it.
+    void SwitchTab(int step);
+    bool GridKey(QTableView* grid, QEvent* event);
     void LayOutFilterBars();
     void StopLoads();
     void FinishLoad(const std::shared_ptr<plenko::TDataResult>& result, plenko::BrowseType tab,
@@ -177,6 +183,5 @@ private:
     std::array<plenko::BrowseType, plenko::kBrowseTypeCount> syncOrder_{
         plenko::btTodo, plenko::btTask, plenko::btBug, plenko::btStory};
     bool notReady_ = true;
-    std::string selectedObjectId_;
     bool exiting_ = false;
 };

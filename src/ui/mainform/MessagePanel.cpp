@@ -49,7 +49,13 @@ void MessagePanel::Display(const std::string& text, const std::string& kind) {
     look::SetBackground(text_->viewport(), style->background);
     look::SetTextColour(text_, style->text);
     const int width = panel_->parentWidget()->width();
-    panel_->setGeometry(0, kTop, width, lower == "danger" ? kHeightWithHelp : kHeight);
+    const bool help = lower == "danger";
+    panel_->setGeometry(0, kTop, width, help ? kHeightWithHelp : kHeight);
+    // Out of the panel's height the help row is out of view: hidden as well, so that its links
+    // are no Tab stops then.
+    for (const char* name : {"LabelMenu17", "LabelMenu18", "LabelMenu19"}) {
+        if (auto* row = panel_->findChild<QWidget*>(name)) row->setVisible(help);
+    }
     panel_->raise();
     panel_->show();
 }

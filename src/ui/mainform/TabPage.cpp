@@ -56,6 +56,7 @@ QList<ClickableLabel*> TabPage::FilterLinks() const {
 }
 
 void TabPage::ShowSelected(bool selected) {
+    Label()->SetChosen(selected);
     look::SetBackground(Label(), selected ? look::kPaleBlue : look::kHeaderBlue);
     look::SetTextColour(Label(), selected ? look::kHeaderBlue : QColor(Qt::white));
 }
@@ -76,6 +77,7 @@ void TabPage::PutOutOfView() {
 void TabPage::ResetFilter() {
     filter_ = FirstFilter(tab_);
     for (ClickableLabel* link : FilterLinks()) {
+        link->SetChosen(IsCurrentFilter(link));
         look::SetTextColour(link, IsCurrentFilter(link) ? look::kHeaderBlue : look::kLinkGrey);
     }
 }
@@ -84,7 +86,10 @@ bool TabPage::SelectFilter(ClickableLabel* link) {
     const plenko::BrowseSubType filter = FilterOfTag(link);
     if (filter == filter_) return false;
     filter_ = filter;
-    for (ClickableLabel* other : FilterLinks()) look::SetTextColour(other, look::kLinkGrey);
+    for (ClickableLabel* other : FilterLinks()) {
+        other->SetChosen(other == link);
+        look::SetTextColour(other, look::kLinkGrey);
+    }
     look::SetTextColour(link, look::kHeaderBlue);
     return true;
 }

@@ -1,6 +1,11 @@
 // A label used as a tab, link or button: reports clicks, double clicks, right clicks and the
 // mouse entering and leaving. Disabled labels report no clicks and no entering; a hovered label
 // that is disabled or left reports leaving, so its normal look always comes back.
+//
+// From the keyboard, a label that takes the focus reports Space and Return as a click and shows
+// the focus mark of the look rules. Tabs and choices (Kind::Tab, Kind::Choice) are groups among
+// their siblings of the same kind: the chosen one is the group's one Tab stop, and the arrow
+// keys move the focus within the group without choosing.
 #pragma once
 
 #include <QLabel>
@@ -8,7 +13,21 @@
 class ClickableLabel : public QLabel {
     Q_OBJECT
 public:
+    // What the label stands for, for the keyboard and for screen readers.
+    enum class Kind { Plain, Button, MenuButton, Link, Tab, Choice };
+
     explicit ClickableLabel(QWidget* parent = nullptr);
+
+    Kind LabelKind() const { return kind_; }
+    // Plain takes no focus; Button, MenuButton and Link are Tab stops; Tab and Choice are Tab
+    // stops while chosen.
+    void SetKind(Kind kind);
+    // The selected tab, the current choice.
+    bool Chosen() const { return chosen_; }
+    void SetChosen(bool chosen);
+    // Where a menu the label opens appears: at the mouse when the mouse is on the label (it was
+    // clicked), else just below it (a key opened it).
+    QPoint MenuPosition() const;
 
 signals:
     void clicked();
@@ -23,9 +42,18 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void EndHover();
+    bool InGroup() const { return kind_ == Kind::Tab || kind_ == Kind::Choice; }
+    void UpdateFocusPolicy();
+    // The next (step 1) or previous (-1) label of the group that can take the focus, in the
+    // order of the siblings; itself when there is none.
+    ClickableLabel* Neighbour(int step);
 
     bool hovered_ = false;  // mouseEntered reported, mouseLeft not yet
+    Kind kind_ = Kind::Plain;
+    bool chosen_ = false;
 };

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -498,6 +499,55 @@ TEST_F(LoginWindowTest, LinksOpenTheWebsiteAndTheAboutBox) {
     EXPECT_EQ(shown, about);
     QTest::mouseClick(Find<QLabel>("LabelResult1"), Qt::LeftButton);
     EXPECT_EQ(opened, std::vector<std::string>{web::ProductWebsite()});
+}
+
+// A first start by keyboard alone: the address is reached by Shift+Tab from the account field,
+// where the focus starts, and Return signs in.
+TEST_F(LoginWindowTest, KeyboardAloneSignsInOnAFirstStart) {
+    testsupport::Standin standin;
+    ShowLogin();
+    ASSERT_TRUE(Activate(login));
+    ASSERT_EQ(FocusName(), "EditUsername");
+    PressTab(login, true);
+    ASSERT_EQ(FocusName(), "EditAddress");
+    TypeKeys(login, standin.BaseUrl());
+    PressTab(login);
+    TypeKeys(login, "demo");
+    PressTab(login);
+    TypeKeys(login, "demo123");
+    QTest::keyClick(login->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return mainWindow->isVisible(); }, 15000))
+        << Memo()->toPlainText().toStdString();
+}
+
+// The labels at the top and the website link act on Space and Return as on a click; the
+// language menu opens under its label when the mouse is elsewhere.
+TEST_F(LoginWindowTest, LabelsActByKeyboard) {
+    ShowLogin();
+    auto* about = Make<TAboutForm>();
+    login->SetAboutForm(about);
+    int aboutShown = 0;
+    SetModalAnswerForTesting([&](QDialog* dialog) {
+        aboutShown += dialog == about;
+        return 0;
+    });
+    ASSERT_TRUE(Activate(login));
+    auto* language = Find<QLabel>("LabelBtnLanguage");
+    auto* menu = Find<QMenu>("PopupMenuLang");
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        language->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(login->windowHandle(), key);
+        ASSERT_TRUE(menu->isVisible()) << key;
+        EXPECT_EQ(menu->pos(), language->mapToGlobal(QPoint(0, language->height())));
+        menu->hide();
+        ASSERT_TRUE(Activate(login));
+        Find("LabelBtnAbout")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(login->windowHandle(), key);
+        Find("LabelResult1")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(login->windowHandle(), key);
+    }
+    EXPECT_EQ(aboutShown, 2);
+    EXPECT_EQ(opened, std::vector<std::string>(2, web::ProductWebsite()));
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_P(LoginTabOrderTest, TabWalksTheFieldsButtonBoxesAndMessage) {
     auto* login = Make<TLoginForm>();
     login->show();
     ASSERT_TRUE(Activate(login));
-    // The address field is no Tab stop, so activation lands on the account field.
+    // Activation lands on the account field, though the address comes first in reading order.
     ASSERT_EQ(FocusName(), "EditUsername");
     if (c.withMessage) {
         QTest::keyClick(login->windowHandle(), Qt::Key_Return);
@@ -103,23 +103,29 @@ TEST_P(LoginTabOrderTest, TabWalksTheFieldsButtonBoxesAndMessage) {
     ExpectTabWalk(login, c.backwards, c.walk);
 }
 
+// Reading order: the two labels at the top right, the fields from the address on, the button,
+// the check boxes, the message (while it shows) and the website link.
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoginTabOrderTest,
     ::testing::Values(LoginTabCase{"Forward",
                                    false,
                                    false,
                                    {"EditPassword", "BitBtnLogin", "CheckBoxRememberMe",
-                                    "CheckBoxAutoSignIn", "EditUsername"}},
+                                    "CheckBoxAutoSignIn", "LabelResult1", "LabelBtnAbout",
+                                    "LabelBtnLanguage", "EditAddress", "EditUsername"}},
                       LoginTabCase{"Backward",
                                    false,
                                    true,
-                                   {"CheckBoxAutoSignIn", "CheckBoxRememberMe", "BitBtnLogin",
-                                    "EditPassword", "EditUsername"}},
-                      LoginTabCase{"ForwardWithMessage",
-                                   true,
-                                   false,
-                                   {"EditPassword", "BitBtnLogin", "CheckBoxRememberMe",
-                                    "CheckBoxAutoSignIn", "MemoMessager", "EditUsername"}}),
+                                   {"EditAddress", "LabelBtnLanguage", "LabelBtnAbout",
+                                    "LabelResult1", "CheckBoxAutoSignIn", "CheckBoxRememberMe",
+                                    "BitBtnLogin", "EditPassword", "EditUsername"}},
+                      LoginTabCase{
+                          "ForwardWithMessage",
+                          true,
+                          false,
+                          {"EditPassword", "BitBtnLogin", "CheckBoxRememberMe",
+                           "CheckBoxAutoSignIn", "MemoMessager", "LabelResult1", "LabelBtnAbout",
+                           "LabelBtnLanguage", "EditAddress", "EditUsername"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using CloseConfirmLayoutTest = WindowFixture;
