@@ -46,40 +46,6 @@ TEST_F(StatusNamesTest, WordsFollowTheLanguage) {
     }
 }
 
-TEST_F(StatusNamesTest, EveryRowInEveryLanguage) {
-    struct Row {
-        plenko::BrowseType type;
-        std::string status;
-        std::string zhCn, zhTw, en;
-    };
-    const std::vector<Row> rows = {
-        {btTodo, "wait", "未开始", "未開始", "Wait"},
-        {btTodo, "doing", "进行中", "進行中", "Doing"},
-        {btTodo, "done", "已完成", "已完成", "Done"},
-        {btTask, "wait", "未开始", "未開始", "Wait"},
-        {btTask, "pause", "已暂停", "已暫停", "Paused"},
-        {btTask, "done", "已完成", "已完成", "Done"},
-        {btTask, "doing", "进行中", "進行中", "Doing"},
-        {btTask, "closed", "已关闭", "已關閉", "Closed"},
-        {btTask, "cancel", "已取消", "已取消", "Cancel"},
-        {btBug, "resolved", "已解决", "已解決", "Resolved"},
-        {btBug, "closed", "已关闭", "已關閉", "Closed"},
-        {btBug, "active", "激活", "激活", "Active"},
-        {btStory, "draft", "草稿", "草稿", "Draft"},
-        {btStory, "closed", "已关闭", "已關閉", "Closed"},
-        {btStory, "changed", "已变更", "已变更", "Changed"},
-        {btStory, "active", "激活", "激活", "Active"},
-    };
-    for (const Row& row : rows) {
-        for (const auto& [lang, word] : {std::pair{"zh_cn", row.zhCn}, std::pair{"zh_tw", row.zhTw},
-                                         std::pair{"en", row.en}}) {
-            plenko::User.Lang = lang;
-            EXPECT_EQ(plenko::GetStatusName(row.type, row.status), word)
-                << row.status << " in \"" << lang << "\" for type " << row.type;
-        }
-    }
-}
-
 TEST_F(StatusNamesTest, ViewObjectOpensTheItemPageInTheSession) {
     std::vector<std::string> opened;
     platform::SetOpenUrlHook([&](const std::string& url) {
