@@ -137,6 +137,54 @@ std::optional<Json> ParseSettingsText(const std::string& text) {
     return root;
 }
 
+std::string SettingsShapeProblem(const Json& root) {
+    enum class Type { String, Number, Boolean, Object };
+    struct Known {
+        const char* path;
+        Type type;
+        bool required;
+    };
+    // Parents before their members, so that a member is looked up only in an object.
+    static const Known known[] = {
+        {"/User", Type::Object, true},
+        {"/User/Account", Type::String, false},
+        {"/User/Url", Type::String, false},
+        {"/User/PassMd5", Type::String, false},
+        {"/User/Role", Type::String, false},
+        {"/User/AutoSignIn", Type::Boolean, false},
+        {"/User/Lang", Type::String, false},
+        {"/LastLoginTime", Type::Number, true},
+        {"/CloseOption", Type::Number, false},
+        {"/Links", Type::Object, false},
+        {"/Links/Website", Type::String, false},
+        {"/Links/SourceCode", Type::String, false},
+        {"/Links/HelpPermissions", Type::String, false},
+        {"/Links/HelpApi", Type::String, false},
+        {"/Notify", Type::Object, false},
+        {"/Notify/Desktop", Type::Boolean, false},
+    };
+    if (!root.is_object()) return "its top level is not a JSON object";
+    for (const Known& member : known) {
+        std::string name;
+        const Json* parent = ParentAt(root, member.path, name);
+        const Json* value = nullptr;
+        if (parent != nullptr) {
+            const auto it = parent->find(name);
+            if (it != parent->end()) value = &*it;
+        }
+        if (value == nullptr) {
+            if (member.required) return std::string("it has no ") + member.path;
+            continue;
+        }
+        const bool right = (member.type == Type::String && value->is_string()) ||
+                           (member.type == Type::Number && value->is_number()) ||
+                           (member.type == Type::Boolean && value->is_boolean()) ||
+                           (member.type == Type::Object && value->is_object());
+        if (!right) return std::string(member.path) + " has the wrong type";
+    }
+    return std::string();
+}
+
 bool ApplyUserConfig(const Json& root) {
     const int32_t marker = ReadSettingInt(root, "LastLoginTime", 0);
     User.CloseOption = ReadSettingInt(root, "CloseOption", -1);

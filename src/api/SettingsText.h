@@ -12,6 +12,11 @@ namespace plenko {
 // The file's object, or nothing when the text is not JSON or its top level not an object.
 std::optional<Json> ParseSettingsText(const std::string& text);
 
+// Empty when root has the shape of this program's settings file: a "User" object and
+// "LastLoginTime", and every member the program knows with the JSON type its saves give it.
+// Otherwise what differs, for the trace. Members the program does not know may be anything.
+std::string SettingsShapeProblem(const Json& root);
+
 // LoadUserConfig's reading of an already parsed file into User.
 bool ApplyUserConfig(const Json& root);
 

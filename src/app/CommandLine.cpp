@@ -14,8 +14,8 @@ struct Options {
     QCommandLineOption version{{"v", "version"}, "Print the program's version and exit."};
     QCommandLineOption settingsDir{"settings-dir",
                                    "Read and write config.json in <dir> instead of the usual place "
-                                   "(config.json in the current folder when one is there, else "
-                                   "$XDG_CONFIG_HOME/plenko-notifier).",
+                                   "(config.json in the current folder when it is this program's "
+                                   "own, else $XDG_CONFIG_HOME/plenko-notifier).",
                                    "dir"};
     QCommandLineOption verbose{"verbose", "Print diagnostic trace messages on standard error."};
 };

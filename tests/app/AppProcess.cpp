@@ -17,6 +17,12 @@ namespace apptest {
 Sandbox::Sandbox() {
     for (const char* folder : {"work", "home", "config", "data", "runtime"})
         std::filesystem::create_directory(Root() / folder);
+    // Whatever the runner's umask: a folder that others can write holds no settings the program
+    // would use.
+    std::filesystem::permissions(
+        Work(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                    std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                    std::filesystem::perms::others_exec);
     // What a login session's runtime folder is; Qt refuses a looser one.
     std::filesystem::permissions(Runtime(), std::filesystem::perms::owner_all);
 }
