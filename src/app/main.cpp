@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QUrl>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "api/Http.h"
 #include "api/Settings.h"
 #include "keyring/QtSecretKeyring.h"
+#include "platform/Autostart.h"
 #include "platform/Browser.h"
 #include "platform/Heap.h"
 #include "plenko/Version.h"
@@ -106,6 +108,11 @@ int Run(int& argc, char** argv) {
         case SingleInstance::Outcome::Unavailable:
             break;
     }
+
+    // An entry an earlier version wrote for this folder gets today's form.
+    const std::string autostart = platform::RefreshAutostart(
+        QFile::encodeName(QFileInfo(settingsFile).absolutePath()).toStdString());
+    if (!autostart.empty()) plenko::Trace("autostart", autostart);
 
     SetUpApplication();
     // The digest goes to the desktop's keyring while one runs.

@@ -30,10 +30,10 @@ AutostartItems::AutostartItems(TrayMenus& menus, std::function<void(const std::s
     : menus_(menus), report_(std::move(report)) {}
 
 void AutostartItems::AddMenuItems(QAction* trayBefore, QAction* navigationBefore) {
-    menus_.AddSetting(
-        {"MenuItemAutostart", QString::fromUtf8("开机启动"),
-         [] { return platform::AutostartEnabled(); }, [this](bool on) { Choose(on); }},
-        trayBefore, navigationBefore, this);
+    menus_.AddSetting({"MenuItemAutostart", QString::fromUtf8("开机启动"),
+                       [] { return platform::AutostartEnabled(ThisProgram().settingsDir); },
+                       [this](bool on) { Choose(on); }},
+                      trayBefore, navigationBefore, this);
 }
 
 void AutostartItems::Choose(bool on) {

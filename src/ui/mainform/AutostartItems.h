@@ -1,7 +1,7 @@
 // The self-checking item "开机启动" in both menus: it writes or removes the autostart entry
 // that starts this program, with the settings folder in use, when the user logs in. Its check
-// shows whether that entry exists, looked at again whenever a menu opens (the user may have
-// removed it in the desktop's settings meanwhile).
+// shows whether that folder's entry exists and its program is there, looked at again whenever
+// a menu opens (the user may have removed it in the desktop's settings meanwhile).
 #pragma once
 
 #include <QObject>

@@ -31,7 +31,11 @@ protected:
         return {main->findChild<QAction*>("MenuItemAutostart"),
                 main->findChild<QAction*>("MenuItemAutostart1")};
     }
-    std::string EntryFile() const { return dir.File("xdg-config/autostart/plenko-notifier.desktop"); }
+    // The entry of the folder that holds the test's settings file.
+    std::string EntryFile() const { return platform::AutostartFile(dir.Path().string()); }
+    platform::AutostartCommand ThisProgram() const {
+        return {QCoreApplication::applicationFilePath().toStdString(), dir.Path().string()};
+    }
     std::string Message() const {
         return main->findChild<QPlainTextEdit*>("MemoMessager")->toPlainText().toStdString();
     }
@@ -56,13 +60,13 @@ TEST_F(AutostartChoiceTest, ChoosingInEitherMenuWritesOrRemovesTheEntryAndChecks
     }
     // It starts this program with the folder of the settings file in use.
     const std::string entry = testsupport::ReadFile(EntryFile());
-    EXPECT_THAT(entry, testing::HasSubstr(
-                           "Exec=\"" + QCoreApplication::applicationFilePath().toStdString() +
-                           "\" --settings-dir \"" + dir.Path().string() + "\"\n"));
+    EXPECT_THAT(entry, testing::HasSubstr("Exec=\"" +
+                                          QCoreApplication::applicationFilePath().toStdString() +
+                                          "\" --settings-dir \"" + dir.Path().string() + "\"\n"));
 }
 
 TEST_F(AutostartChoiceTest, CheckFollowsTheEntryWhenAMenuOpens) {
-    const auto command = platform::AutostartCommand{"/usr/bin/plenko-notifier", "/tmp"};
+    const platform::AutostartCommand command = ThisProgram();
     ASSERT_EQ(platform::SetAutostart(true, command), "");
     for (QAction* item : Items()) {
         QMenu* menu = nullptr;
@@ -76,6 +80,14 @@ TEST_F(AutostartChoiceTest, CheckFollowsTheEntryWhenAMenuOpens) {
         std::filesystem::remove(EntryFile());
         menu->popup(QPoint(10, 10));
         EXPECT_FALSE(item->isChecked()) << "removed outside the program";
+        menu->hide();
+
+        // Left behind by a removed program: it starts nothing.
+        ASSERT_EQ(platform::SetAutostart(
+                      true, {dir.File("removed/plenko-notifier"), command.settingsDir}),
+                  "");
+        menu->popup(QPoint(10, 10));
+        EXPECT_FALSE(item->isChecked()) << "its program is gone";
         menu->hide();
         ASSERT_EQ(platform::SetAutostart(true, command), "");
     }
