@@ -24,6 +24,12 @@ void SetBackground(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
     palette.setColor(QPalette::Base, colour);
+    // The scheme's text colour was made for the scheme's background, not for this one.
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        for (auto role : {QPalette::WindowText, QPalette::Text}) {
+            if (!palette.isBrushSet(group, role)) palette.setColor(group, role, kFixedText);
+        }
+    }
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
@@ -176,6 +182,8 @@ void ConfigureGrid(QTableView* grid, const std::initializer_list<int>& columnWid
     SetPixelFont(grid, fontPixels);
     QPalette palette = grid->palette();
     palette.setColor(QPalette::Base, Qt::white);
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Text, kFixedText);
     grid->setPalette(palette);
 }
 

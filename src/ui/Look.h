@@ -9,6 +9,9 @@
 //   leaves that role's active and inactive colours out.
 // - Colours go through the palette, never style sheets, so that they apply at once and can be
 //   read back.
+// - A fixed background always comes with fixed text colours (the .ui's or kFixedText), and
+//   text that follows the desktop's colour scheme sits on the scheme's background: a dark
+//   scheme's light text on a fixed white fill would vanish.
 #pragma once
 
 #include <QColor>
@@ -31,10 +34,12 @@ inline const QColor kPagerGrey{0x64, 0x64, 0x64};   // #646464
 inline const QColor kMenuBars{0xC0, 0xC0, 0xC0};    // #C0C0C0
 inline const QColor kCellGrey{0x80, 0x80, 0x80};
 inline const QColor kGridLine{0xE6, 0xE6, 0xE6};
+// The text on a fixed background that gives no text colour of its own.
+inline const QColor kFixedText{0x00, 0x00, 0x00};
 
 // Text colour of the enabled states; a disabled widget keeps the style's grey.
 void SetTextColour(QWidget* widget, const QColor& colour);
-// Opaque background.
+// Opaque background; its text roles get kFixedText unless the widget has fixed them already.
 void SetBackground(QWidget* widget, const QColor& colour);
 QColor TextColour(const QWidget* widget);
 QColor Background(const QWidget* widget);
