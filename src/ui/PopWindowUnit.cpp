@@ -1,6 +1,7 @@
 #include "PopWindowUnit.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QShowEvent>
 #include <QTableWidget>
@@ -155,6 +156,7 @@ void TPopWindow::Timer1Timer() {
             popTop_ = std::max(finalTop, popTop_ - height() / 10);
             move(x(), popTop_);
             KeepAbove(this);
+            ShowTitleHovered();
             lastStepTime_ = platform::Now();
             return;
         }
@@ -187,6 +189,7 @@ void TPopWindow::HideWindow() {
     // Closing this window only hides it; hide() directly so that it never counts as the
     // application's last window being closed.
     hide();
+    ShowTitleHovered();
     plenko::Trace("PopWindow hided and close.", "");
 }
 
@@ -219,6 +222,15 @@ void TPopWindow::Label1lClick() {
         main->MenuItemOpenClick();
         HideWindow();
     });
+}
+
+// A window that moves under a resting pointer learns at most that the pointer entered it: the
+// title is hovered where the pointer really is.
+void TPopWindow::ShowTitleHovered() {
+    QLabel* title = ui->Label1;
+    const bool over =
+        isVisible() && title->rect().contains(title->mapFromGlobal(QCursor::pos(screen())));
+    look::SetTextColour(title, over ? kTitleHover : kTitle);
 }
 
 void TPopWindow::Label1MouseEnter() {

@@ -63,6 +63,7 @@ private:
     void FormCreate();
     void FormShow();
     void SetOpacity(int opacity);
+    void ShowTitleHovered();
     // The main window while someone is signed in to it, else null.
     TMainForm* SignedInMainWindow() const;
 

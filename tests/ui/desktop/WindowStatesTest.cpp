@@ -5,8 +5,9 @@
 #include <QAction>
 #include <QBackingStore>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -95,9 +96,8 @@ TEST_F(WindowStatesTest, HiddenWindowGivesBackItsStoreAndDrawsWhenShownAgain) {
     for (const char* show : {"first show", "shown again"}) {
         SCOPED_TRACE(show);
         ShowManaged(&login);
-        ASSERT_TRUE(WaitUntil([&] {
-            return login.backingStore() && login.backingStore()->size() == login.size();
-        }));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return login.backingStore() && login.backingStore()->size() == login.size(); }));
         login.hide();
         ASSERT_TRUE(WaitUntil([&] {
             const QSize held = login.backingStore() ? login.backingStore()->size() : QSize();
@@ -275,6 +275,49 @@ TEST_F(PopWindowOnX11Test, ComesBackAboveAWindowRaisedWhileItSlides) {
     }
     EXPECT_GE(steps, 3);
     probe.Destroy(other);
+}
+
+// The popup rises under a pointer that rests: the server tells the window that the pointer
+// entered, and nothing more while the title moves on past it.
+TEST_F(PopWindowOnX11Test, TitleColourFollowsAPointerThatRests) {
+    const QColor rest(20, 91, 204), hover(50, 128, 252);
+    auto* title = pop().findChild<QLabel*>("Label1");
+    ASSERT_NE(title, nullptr);
+    const auto colour = [&] {
+        return title->palette().color(QPalette::Active, QPalette::WindowText);
+    };
+    const XRect work = probe.WorkArea();
+    struct Case {
+        const char* name;
+        int belowFinalTop;  // where the pointer rests
+        bool passes;        // the title rises past it
+        QColor colour;      // of the title once the popup has stopped
+    };
+    const std::vector<Case> cases = {
+        {"under where the title stops", 15, false, hover},
+        {"under where the list stops, which the title rose past", 100, true, rest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        probe.WarpPointer(work.x + work.width - pop().width() + 40, FinalTop() + c.belowFinalTop);
+        const xcb_window_t id = ShowPopup();
+        bool hovered = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kPatienceMs && probe.RootGeometry(id).y != FinalTop()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            hovered = hovered || colour() == hover;
+        }
+        ASSERT_EQ(probe.RootGeometry(id).y, FinalTop());
+        QTest::qWait(300);
+        if (c.passes) {
+            EXPECT_TRUE(hovered) << "the title never showed the pointer over it";
+        }
+        EXPECT_EQ(colour(), c.colour) << colour().name().toStdString();
+        pop().Dismiss();
+        ASSERT_TRUE(WaitUntil([&] { return !probe.Viewable(id); }));
+        EXPECT_EQ(colour(), rest) << "hidden with the hover colour";
+    }
 }
 
 }  // namespace

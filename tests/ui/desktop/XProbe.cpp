@@ -235,6 +235,13 @@ void XProbe::Destroy(xcb_window_t window) {
     Sync();
 }
 
+void XProbe::WarpPointer(int x, int y) {
+    if (!connection_) return;
+    xcb_warp_pointer(connection_, XCB_WINDOW_NONE, root_, 0, 0, 0, 0, static_cast<int16_t>(x),
+                     static_cast<int16_t>(y));
+    Sync();
+}
+
 void XProbe::Sync() {
     // A round trip: every request before it has been carried out when it returns.
     Reply<xcb_get_input_focus_reply_t> reply(

@@ -65,6 +65,9 @@ public:
     // program only learns of it from the manager's answer.
     void Iconify(xcb_window_t window);
     void Destroy(xcb_window_t window);
+    // Puts the pointer at a place on the screen, as the user's hand does; nothing moves it
+    // afterwards unless asked.
+    void WarpPointer(int x, int y);
 
 private:
     std::vector<uint32_t> Property32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
