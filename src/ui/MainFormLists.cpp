@@ -251,13 +251,7 @@ void TMainForm::ShowResult(plenko::TDataResult* result, BrowseType tab, bool tak
         announcer_.Count(tab,
                          static_cast<int>(std::count_if(rows.begin(), rows.end(),
                                                         [](const auto& row) { return row.New; })));
-        if (!announcer_.AnnounceOnDesktop(*result) && popWindow_) {
-            popWindow_->NewItemsResult = result;
-            popWindow_->show();
-            popWindow_->raise();
-            popWindow_->NewItemsResult = nullptr;
-            plenko::Trace("PopWindow showed.", "`");
-        }
+        if (!announcer_.AnnounceOnDesktop(*result) && popWindow_) popWindow_->Announce(result);
     }
     if (takeRows) {
         page.ShowRows(std::move(rows));

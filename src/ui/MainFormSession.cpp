@@ -29,6 +29,15 @@ void TMainForm::MenuItemOpenClick() {
     Guard("MenuItemOpenClick", [this] { docking_.Restore(); });
 }
 
+void TMainForm::OpenOnTab(plenko::BrowseType tab) {
+    Guard("OpenOnTab", [this, tab] {
+        docking_.Restore();
+        if (notReady_) return;
+        ChangeTab(tab, pages_[tab].Label());
+        TryLoadTabData(tab);
+    });
+}
+
 void TMainForm::FormWindowStateChange() {
     switch (docking_.StateChanged()) {
         case mainform::TrayDocking::Change::Minimised:
@@ -36,7 +45,7 @@ void TMainForm::FormWindowStateChange() {
             break;
         case mainform::TrayDocking::Change::BackInView:
             bar_.Resume();
-            announcer_.ClearCounts();
+            SeenByUser();
             break;
         case mainform::TrayDocking::Change::Other:
             break;

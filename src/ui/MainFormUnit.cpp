@@ -115,7 +115,12 @@ void TMainForm::FormShow() {
     }
     menus_.ShowTray();
     bar_.Resume();
+    SeenByUser();
+}
+
+void TMainForm::SeenByUser() {
     announcer_.ClearCounts();
+    if (popWindow_) popWindow_->DropWaiting();
 }
 
 void TMainForm::hideEvent(QHideEvent* event) {
@@ -127,7 +132,7 @@ void TMainForm::hideEvent(QHideEvent* event) {
 void TMainForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // The user has the window before them: nothing is new to them any more.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) announcer_.ClearCounts();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) SeenByUser();
     if (event->type() != QEvent::WindowStateChange) return;
     Guard("FormWindowStateChange", [this] { FormWindowStateChange(); });
 }
@@ -321,5 +326,5 @@ void TMainForm::ConnectMenus() {
     // menu icon's.
     autostart_.AddMenuItems(findChild<QAction*>("MenuItem2"), ui->MenuItemAbout);
     announcer_.AddMenuItems(findChild<QAction*>("MenuItem2"), ui->MenuItemAbout);
-    connect(&announcer_, &mainform::Announcer::OpenRequested, this, &TMainForm::MenuItemOpenClick);
+    connect(&announcer_, &mainform::Announcer::OpenRequested, this, &TMainForm::OpenOnTab);
 }

@@ -116,6 +116,8 @@ public slots:
     void LabelMenu19Click();
     void TrayIconMainDblClick();
     void MenuItemOpenClick();
+    // A desktop notice's action: the main window in view, on the tab the notice announced.
+    void OpenOnTab(plenko::BrowseType tab);
     void LabelPopupMenuBtnSyncClick();
     void LabelPopupMenuBtnOpenWebsiteClick();
     void LabelPopupMenuBtnLogoutClick();
@@ -161,6 +163,8 @@ private:
     bool BarMayAnimate() const;
     // Where new items are announced and counted on the tray rather than seen in the lists.
     bool OutOfView() const;
+    // The window is in view: the tray's counts and the announcements still waiting go.
+    void SeenByUser();
 
     // Declared first: the parts below hold its widgets.
     std::unique_ptr<Ui::TMainForm> ui;

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QShowEvent>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "ClickableLabel.h"
 #include "GridRows.h"
@@ -33,7 +34,7 @@ const QColor kTitle(20, 91, 204);
 const QColor kTitleHover(50, 128, 252);
 constexpr int64_t kWaitMs = 6000;
 constexpr int kFadeStep = 25;
-constexpr int kMaxRows = 6;
+constexpr size_t kMaxRows = 6;
 
 int ScreenBottom() {
     const QRect bounds = PrimaryScreenGeometry().bounds;
@@ -121,31 +122,95 @@ void TPopWindow::FormShow() {
 void TPopWindow::ShowDataList() {
     const plenko::TDataResult* result = NewItemsResult;
     if (!result || !result->Success) return;
-    const int kind = static_cast<int>(result->Type);
-    shownKind_ = plenko::BrowseTypes[static_cast<size_t>(kind < 0 || kind > 3 ? 0 : kind)];
-    const std::string& listName = plenko::BrowseTypeListNames[shownKind_];
+    ShowRows(NewItemsOf(*result));
+}
 
+TPopWindow::Announcement TPopWindow::NewItemsOf(const plenko::TDataResult& result) {
+    Announcement announcement;
+    const int kind = static_cast<int>(result.Type);
+    announcement.kind = plenko::BrowseTypes[static_cast<size_t>(kind < 0 || kind > 3 ? 0 : kind)];
+    if (!result.Data) return announcement;
+    for (const plenko::TListRow& item : result.Data->Rows) {
+        if (!item.New) continue;
+        if (announcement.rows.size() == kMaxRows) break;
+        announcement.rows.emplace_back("#" + item.Id, item.Title);
+    }
+    return announcement;
+}
+
+void TPopWindow::ShowRows(const Announcement& announcement) {
+    shownKind_ = announcement.kind;
+    const std::string& listName = plenko::BrowseTypeListNames[shownKind_];
     QTableWidget* grid = ui->StringGridDataList;
     grid->clearContents();
     grid->setRowCount(0);
     int n = 0;
-    if (result->Data) {
-        for (const plenko::TListRow& item : result->Data->Rows) {
-            if (!item.New) continue;
-            if (n == kMaxRows) break;
-            ++n;
-            grid->setRowCount(n);
-            auto* id = new QTableWidgetItem(ToQ("#" + item.Id));
-            id->setForeground(look::kCellGrey);
-            id->setTextAlignment(Qt::AlignCenter);
-            grid->setItem(n - 1, 0, id);
-            grid->setItem(n - 1, 1, new QTableWidgetItem(ToQ(item.Title)));
-        }
+    for (const auto& [idText, title] : announcement.rows) {
+        ++n;
+        grid->setRowCount(n);
+        auto* id = new QTableWidgetItem(ToQ(idText));
+        id->setForeground(look::kCellGrey);
+        id->setTextAlignment(Qt::AlignCenter);
+        grid->setItem(n - 1, 0, id);
+        grid->setItem(n - 1, 1, new QTableWidgetItem(ToQ(title)));
     }
     const QString caption = ToQ(StringsUnit::Format(TextId::rspopwindowtitle, listName.c_str(), n));
     setWindowTitle(caption);
     ui->Label1->setText(caption);
     ui->Label1->adjustSize();
+}
+
+void TPopWindow::Announce(plenko::TDataResult* result) {
+    if (!result) return;
+    if (isHidden()) {
+        NewItemsResult = result;
+        show();
+        raise();
+        NewItemsResult = nullptr;
+        plenko::Trace("PopWindow showed.", "`");
+        return;
+    }
+    // The popup on screen keeps its rows; these come after it.
+    if (result->Success) Wait(NewItemsOf(*result));
+    KeepAbove(this);
+}
+
+// A list that already waits takes the newer items first and keeps as many of its own as fit.
+void TPopWindow::Wait(Announcement announcement) {
+    for (Announcement& waiting : waiting_) {
+        if (waiting.kind != announcement.kind) continue;
+        for (const auto& row : waiting.rows) {
+            if (announcement.rows.size() == kMaxRows) break;
+            const bool listed =
+                std::any_of(announcement.rows.begin(), announcement.rows.end(),
+                            [&](const auto& newer) { return newer.first == row.first; });
+            if (!listed) announcement.rows.push_back(row);
+        }
+        waiting = std::move(announcement);
+        return;
+    }
+    waiting_.push_back(std::move(announcement));
+}
+
+std::vector<plenko::BrowseType> TPopWindow::WaitingKinds() const {
+    std::vector<plenko::BrowseType> kinds;
+    for (const Announcement& waiting : waiting_) kinds.push_back(waiting.kind);
+    return kinds;
+}
+
+void TPopWindow::ShowNext() {
+    Guard("TPopWindow.ShowNext", [this] {
+        if (waiting_.empty() || !isHidden()) return;
+        const Announcement next = std::move(waiting_.front());
+        waiting_.erase(waiting_.begin());
+        ShowRows(next);
+        // A fresh showing: full opacity and its own six seconds, whatever the hidden one's timer
+        // was doing.
+        timer1_->stop();
+        show();
+        raise();
+        plenko::Trace("PopWindow showed.", "`");
+    });
 }
 
 void TPopWindow::Timer1Timer() {
@@ -191,9 +256,13 @@ void TPopWindow::HideWindow() {
     hide();
     ShowTitleHovered();
     plenko::Trace("PopWindow hided and close.", "");
+    // After the handler that hid it (the timer's switch-off among them) has returned.
+    if (!waiting_.empty())
+        QMetaObject::invokeMethod(this, &TPopWindow::ShowNext, Qt::QueuedConnection);
 }
 
 void TPopWindow::Dismiss() {
+    waiting_.clear();
     timer1_->stop();
     HideWindow();
 }

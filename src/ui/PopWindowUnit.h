@@ -1,9 +1,12 @@
 // The small always-on-top window that slides up at the bottom right of the screen and lists
-// the new items of one list for a few seconds.
+// the new items of one list for a few seconds. The new items of other lists found meanwhile
+// wait their turn and follow, one list at a time.
 #pragma once
 
 #include <QWidget>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "api/ApiState.h"
 #include "i18n/LocalizedForms.h"
@@ -30,8 +33,15 @@ public:
     void ShowDataList();
     void HideWindow();
     // Hides at once and stops the timer: sign-out and exit end the showing, with nothing left
-    // to tick or to click.
+    // to tick or to click, nor anything waiting.
     void Dismiss();
+
+    // The main window's way to announce the new items of result: shown at once when the popup
+    // is hidden, else kept (merged with what already waits for the same list) until the
+    // popups before it have gone. result is read during the call only.
+    void Announce(plenko::TDataResult* result);
+    // The user has the main window in view: nothing that waits is new to them any more.
+    void DropWaiting() { waiting_.clear(); }
 
     // Read-outs for tests.
     plenko::BrowseType ShownKind() const { return shownKind_; }
@@ -39,6 +49,8 @@ public:
     double LastStepTime() const { return lastStepTime_; }
     int Opacity() const { return opacity_; }
     NotifyingTimer* Timer1() const { return timer1_; }
+    // The lists whose announcements wait, in the order they will show.
+    std::vector<plenko::BrowseType> WaitingKinds() const;
 
 public slots:
     // Timer1 slides the window up, waits and fades it out; these are its tick, switch-on and
@@ -60,6 +72,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // What one popup lists: the list kind and its rows, "#id" and title.
+    struct Announcement {
+        plenko::BrowseType kind = plenko::btTodo;
+        std::vector<std::pair<std::string, std::string>> rows;
+    };
+    static Announcement NewItemsOf(const plenko::TDataResult& result);
+    void ShowRows(const Announcement& announcement);
+    void Wait(Announcement announcement);
+    void ShowNext();
+
     void FormCreate();
     void FormShow();
     void SetOpacity(int opacity);
@@ -73,4 +95,6 @@ private:
     double lastStepTime_ = 0;
     int opacity_ = 255;
     plenko::BrowseType shownKind_ = plenko::btTodo;
+    // At most one per list kind.
+    std::vector<Announcement> waiting_;
 };

@@ -36,7 +36,7 @@ protected:
         return WaitUntil([&] {
             const QList<ReceivedNotice> notices = service.Notices();
             return notices.size() == count && !notifications.Sending() &&
-                   notifications.CurrentId() == notices.last().id;
+                   notifications.CurrentId(0) == notices.last().id;
         });
     }
 
@@ -72,7 +72,7 @@ TEST_F(DesktopNotificationsTest, NoticeCarriesTitleFirstSixRowsNameIconAndAction
             NotificationServiceDouble service(c.capabilities);
             QStringList rows = {hostile};
             for (int id = 1; id <= 6; ++id) rows << QString::fromUtf8("#%1 演示缺陷").arg(id);
-            notifications.Show(kSummary, rows);
+            notifications.Show(0, kSummary, rows);
             ASSERT_TRUE(WaitForNotices(service, 1));
 
             const ReceivedNotice notice = service.Notices().first();
@@ -89,20 +89,20 @@ TEST_F(DesktopNotificationsTest, NoticeCarriesTitleFirstSixRowsNameIconAndAction
             EXPECT_EQ(notice.expireTimeout, -1);
         }
         // A service that has gone takes its notices along: the next one replaces nothing.
-        EXPECT_TRUE(WaitUntil([&] { return notifications.CurrentId() == 0; }));
+        EXPECT_TRUE(WaitUntil([&] { return notifications.CurrentId(0) == 0; }));
     }
 }
 
 TEST_F(DesktopNotificationsTest, EachNoticeReplacesTheOneBefore) {
     NotificationServiceDouble service;
-    notifications.Show("first", {"#1 a"});
+    notifications.Show(0, "first", {"#1 a"});
     ASSERT_TRUE(WaitForNotices(service, 1));
     const uint first = service.Notices().first().id;
 
     // Asked three times in a row: the one still on its way is replaced by the newest.
-    notifications.Show("second", {"#2 b"});
-    notifications.Show("third", {"#3 c"});
-    notifications.Show("fourth", {"#4 d"});
+    notifications.Show(0, "second", {"#2 b"});
+    notifications.Show(0, "third", {"#3 c"});
+    notifications.Show(0, "fourth", {"#4 d"});
     ASSERT_TRUE(WaitForNotices(service, 3));
     QList<ReceivedNotice> notices = service.Notices();
     EXPECT_EQ(notices[1].summary, "second");
@@ -112,8 +112,8 @@ TEST_F(DesktopNotificationsTest, EachNoticeReplacesTheOneBefore) {
 
     // Once the user has dismissed it, the next one is a notice of its own.
     service.Dismiss(first);
-    ASSERT_TRUE(WaitUntil([&] { return notifications.CurrentId() == 0; }));
-    notifications.Show("fifth", {"#5 e"});
+    ASSERT_TRUE(WaitUntil([&] { return notifications.CurrentId(0) == 0; }));
+    notifications.Show(0, "fifth", {"#5 e"});
     ASSERT_TRUE(WaitForNotices(service, 4));
     notices = service.Notices();
     EXPECT_EQ(notices[3].replacesId, 0u);
@@ -122,12 +122,12 @@ TEST_F(DesktopNotificationsTest, EachNoticeReplacesTheOneBefore) {
     notifications.Close();
     ASSERT_TRUE(WaitUntil([&] { return !service.CloseCalls().isEmpty(); }));
     EXPECT_THAT(service.CloseCalls(), ElementsAre(notices[3].id));
-    EXPECT_EQ(notifications.CurrentId(), 0u);
+    EXPECT_EQ(notifications.CurrentId(0), 0u);
 }
 
 TEST_F(DesktopNotificationsTest, CloseWhileANoticeIsOnItsWayClosesItWhenNumbered) {
     NotificationServiceDouble service;
-    notifications.Show("first", {"#1 a"});
+    notifications.Show(0, "first", {"#1 a"});
     notifications.Close();
     ASSERT_TRUE(WaitUntil([&] { return !service.CloseCalls().isEmpty(); }));
     ASSERT_EQ(service.Notices().size(), 1);
@@ -136,7 +136,7 @@ TEST_F(DesktopNotificationsTest, CloseWhileANoticeIsOnItsWayClosesItWhenNumbered
 
 TEST_F(DesktopNotificationsTest, OnlyTheServiceChoosingOurNoticesActionCounts) {
     NotificationServiceDouble service;
-    notifications.Show(kSummary, {"#1 a"});
+    notifications.Show(0, kSummary, {"#1 a"});
     ASSERT_TRUE(WaitForNotices(service, 1));
     const uint id = service.Notices().first().id;
     QSignalSpy opened(&notifications, &DesktopNotifications::ActionInvoked);
@@ -152,7 +152,7 @@ TEST_F(DesktopNotificationsTest, OnlyTheServiceChoosingOurNoticesActionCounts) {
     service.InvokeAction(id, QStringLiteral("other"));  // an action we never offered
     EXPECT_FALSE(opened.wait(500));
     EXPECT_EQ(opened.count(), 0);
-    EXPECT_EQ(notifications.CurrentId(), id);
+    EXPECT_EQ(notifications.CurrentId(0), id);
 
     service.InvokeAction(id);
     ASSERT_TRUE(WaitUntil([&] { return opened.count() == 1; }));

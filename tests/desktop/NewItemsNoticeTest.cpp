@@ -19,6 +19,7 @@ namespace {
 class NewItemsNoticeTest : public AppOnDesktopTest {
 protected:
     QAction* TrayItem() { return main().findChild<QAction*>("MenuItemDesktopNotify"); }
+    DesktopNotifications& Notices() { return main().Announcements().Notifications(); }
 
     // Signed in and in the tray, with the bug list seeded.
     void InTheTray(bool desktopNotifications) {
@@ -52,17 +53,54 @@ TEST_F(NewItemsNoticeTest, NoticeCarriesTheNewItemsAndItsActionOpensTheMainWindo
     EXPECT_EQ(notice.actions, QStringList({"default", QString::fromUtf8("打开主窗口")}));
     EXPECT_FALSE(windows->pop.isVisible());
 
-    // The next announcement replaces this notice.
+    // The next announcement of the same list replaces this notice.
     ShowList(plenko::btBug, {5, 4, 3, 1, 2});
     ASSERT_TRUE(WaitUntil([&] { return service.Notices().size() == 2; }));
     EXPECT_EQ(service.Notices()[1].replacesId, notice.id);
     EXPECT_EQ(service.Notices()[1].summary, QString::fromUtf8("新的条目: bugs [1]"));
 
-    ASSERT_TRUE(WaitUntil([&] { return main().Announcements().Notifications().CurrentId() != 0; }));
-    service.InvokeAction(main().Announcements().Notifications().CurrentId());
+    ASSERT_TRUE(WaitUntil([&] { return Notices().CurrentId(plenko::btBug) != 0; }));
+    service.InvokeAction(Notices().CurrentId(plenko::btBug));
     EXPECT_TRUE(WaitUntil([&] { return MainInView(); }));
     EXPECT_FALSE(main().IsMinimisedState());
+    EXPECT_EQ(main().CurrentTab(), plenko::btBug);
     EXPECT_FALSE(windows->pop.isVisible());
+}
+
+// One round of the synchronisation finds new items in several lists: each list keeps a notice
+// of its own, and each notice opens its own tab.
+TEST_F(NewItemsNoticeTest, EachListHasANoticeOfItsOwnThatOpensItsTab) {
+    NotificationServiceDouble service;
+    InTheTray(true);
+    ShowList(plenko::btStory, {1});
+    ShowList(plenko::btTodo, {1});
+
+    ShowList(plenko::btBug, {3, 1, 2});
+    ShowList(plenko::btStory, {2, 1});
+    ShowList(plenko::btTodo, {2, 1});
+    ASSERT_TRUE(WaitUntil([&] { return service.Notices().size() == 3 && !Notices().Sending(); }));
+    QList<ReceivedNotice> notices = service.Notices();
+    QStringList summaries;
+    for (const ReceivedNotice& notice : notices) {
+        summaries << notice.summary;
+        EXPECT_EQ(notice.replacesId, 0u) << notice.summary.toStdString();
+    }
+    EXPECT_EQ(summaries, QStringList({QString::fromUtf8("新的条目: bugs [1]"),
+                                      QString::fromUtf8("新的条目: stories [1]"),
+                                      QString::fromUtf8("新的条目: todos [1]")}));
+    const uint bugNotice = notices[0].id, storyNotice = notices[1].id;
+
+    // The next bugs replace the bug notice alone.
+    ShowList(plenko::btBug, {4, 3, 1, 2});
+    ASSERT_TRUE(WaitUntil([&] { return service.Notices().size() == 4 && !Notices().Sending(); }));
+    EXPECT_EQ(service.Notices()[3].replacesId, bugNotice);
+    EXPECT_EQ(Notices().CurrentId(plenko::btStory), storyNotice);
+
+    service.InvokeAction(storyNotice);
+    ASSERT_TRUE(WaitUntil([&] { return MainInView() && main().CurrentTab() == plenko::btStory; }));
+    service.InvokeAction(bugNotice);
+    EXPECT_TRUE(WaitUntil([&] { return main().CurrentTab() == plenko::btBug; }));
+    EXPECT_TRUE(MainInView());
 }
 
 TEST_F(NewItemsNoticeTest, PopupShowsWhenTheNoticeIsNotChosenOrNotOffered) {

@@ -18,6 +18,7 @@
 #include "Resources.h"
 #include "SvgPicture.h"
 #include "TrayBadge.h"
+#include "api/ApiState.h"
 #include "plenko/Version.h"
 
 namespace {
@@ -91,7 +92,7 @@ bool NotificationPicture(const QString& path) {
     notices.SetApplication(QString::fromUtf8("Plenko桌面提醒工具"), QStringLiteral(PLENKO_APP_ID),
                            DrawSvgPicture(kAppIcon, QSize(64, 64)));
     notices.SetActionLabel(QString::fromUtf8("打开主窗口"));
-    notices.Show(QString::fromUtf8("新的条目: bugs [3]"),
+    notices.Show(plenko::btBug, QString::fromUtf8("新的条目: bugs [3]"),
                  {QString::fromUtf8("#1042 登录页在窄屏上按钮错位"),
                   QString::fromUtf8("#1041 导出报表时日期格式不对"),
                   QString::fromUtf8("#1039 搜索结果分页后丢失筛选条件")});

@@ -45,7 +45,10 @@ Announcer::Announcer(TrayMenus& menus, std::function<QString(plenko::BrowseType)
       notifications_(new DesktopNotifications(this)) {
     saved_ = plenko::ReadSettingFlag(kChoiceSetting);
     baseHint_ = menus_.Tray()->toolTip();
-    connect(notifications_, &DesktopNotifications::ActionInvoked, this, &Announcer::OpenRequested);
+    connect(notifications_, &DesktopNotifications::ActionInvoked, this, [this](int channel) {
+        if (channel >= 0 && channel < plenko::kBrowseTypeCount)
+            emit OpenRequested(plenko::BrowseTypes[static_cast<size_t>(channel)]);
+    });
     Retitle();
 }
 
@@ -89,7 +92,7 @@ bool Announcer::AnnounceOnDesktop(const plenko::TDataResult& result) {
     const std::string& listName = plenko::BrowseTypeListNames[type];
     const QString summary = ToQ(StringsUnit::Format(TextId::rspopwindowtitle, listName.c_str(),
                                                     static_cast<int>(rows.size())));
-    notifications_->Show(summary, rows);
+    notifications_->Show(static_cast<int>(type), summary, rows);
     plenko::Trace("DesktopNotification sent.", "`");
     return true;
 }

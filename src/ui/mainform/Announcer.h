@@ -39,7 +39,8 @@ public:
     // marked items of tab were marked new while the window was out of view.
     void Count(plenko::BrowseType tab, int marked);
     // Announces the new items of result on the desktop when that is chosen and the desktop
-    // offers it; false when it is the popup's turn.
+    // offers it, in a notice of the list's own that replaces only that list's earlier one;
+    // false when it is the popup's turn.
     bool AnnounceOnDesktop(const plenko::TDataResult& result);
     // The window is back in view: badge and hint go.
     void ClearCounts();
@@ -57,8 +58,8 @@ public:
     QAction* NavigationItem() const { return navigationItem_; }
 
 signals:
-    // The user chose the notice's action: the main window comes into view.
-    void OpenRequested();
+    // The user chose the action of the notice for tab: the main window comes into view there.
+    void OpenRequested(plenko::BrowseType tab);
 
 private:
     void Choose(bool on);

@@ -126,46 +126,65 @@ void DesktopNotifications::SetActionLabel(const QString& label) {
     actionLabel_ = label;
 }
 
-void DesktopNotifications::Show(const QString& summary, const QStringList& rows) {
+void DesktopNotifications::Show(int channel, const QString& summary, const QStringList& rows) {
     const Notice notice{summary, rows.mid(0, kMaxRows)};
-    if (sending_) {
-        waiting_ = notice;
-        hasWaiting_ = true;
-        closeWhenSent_ = false;
+    Channel& slot = channels_[channel];
+    if (slot.sending) {
+        slot.waiting = notice;
+        slot.hasWaiting = true;
+        slot.closeWhenSent = false;
         return;
     }
-    Send(notice);
+    Send(channel, notice);
 }
 
 void DesktopNotifications::Close() {
-    if (sending_) {
-        hasWaiting_ = false;
-        closeWhenSent_ = true;
-        return;
-    }
-    if (currentId_ == 0) return;
-    QDBusMessage close = Call(QStringLiteral("CloseNotification"));
-    close << currentId_;
-    QDBusConnection::sessionBus().send(close);
-    currentId_ = 0;
+    for (auto& [channel, slot] : channels_) Close(channel);
 }
 
-void DesktopNotifications::Send(const Notice& notice) {
+void DesktopNotifications::Close(int channel) {
+    Channel& slot = channels_[channel];
+    if (slot.sending) {
+        slot.hasWaiting = false;
+        slot.closeWhenSent = true;
+        return;
+    }
+    if (slot.currentId == 0) return;
+    QDBusMessage close = Call(QStringLiteral("CloseNotification"));
+    close << slot.currentId;
+    QDBusConnection::sessionBus().send(close);
+    slot.currentId = 0;
+}
+
+uint DesktopNotifications::CurrentId(int channel) const {
+    const auto found = channels_.find(channel);
+    return found == channels_.end() ? 0 : found->second.currentId;
+}
+
+bool DesktopNotifications::Sending() const {
+    for (const auto& [channel, slot] : channels_) {
+        if (slot.sending) return true;
+    }
+    return false;
+}
+
+void DesktopNotifications::Send(int channel, const Notice& notice) {
     if (!Connect()) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    sending_ = true;
+    channels_[channel].sending = true;
     // Whether the body is read as markup decides whether a title's "<" and "&" need escaping.
     auto* call = new QDBusPendingCallWatcher(
         bus.asyncCall(Call(QStringLiteral("GetCapabilities")), kServiceCallMs), this);
     connect(call, &QDBusPendingCallWatcher::finished, this,
-            [this, notice](QDBusPendingCallWatcher* finished) {
+            [this, channel, notice](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
                 const QDBusPendingReply<QStringList> reply = *finished;
-                SendWithCapabilities(notice, reply.isValid() ? reply.value() : QStringList());
+                SendWithCapabilities(channel, notice,
+                                     reply.isValid() ? reply.value() : QStringList());
             });
 }
 
-void DesktopNotifications::SendWithCapabilities(const Notice& notice,
+void DesktopNotifications::SendWithCapabilities(int channel, const Notice& notice,
                                                 const QStringList& capabilities) {
     QStringList rows = notice.rows;
     if (capabilities.contains(QStringLiteral("body-markup"))) {
@@ -178,41 +197,51 @@ void DesktopNotifications::SendWithCapabilities(const Notice& notice,
     const QStringList actions = {kDefaultAction, actionLabel_};
 
     QDBusMessage notify = Call(QStringLiteral("Notify"));
-    notify << appName_ << currentId_ << iconName_ << notice.summary << rows.join('\n') << actions
-           << hints << -1;
+    notify << appName_ << channels_[channel].currentId << iconName_ << notice.summary
+           << rows.join('\n') << actions << hints << -1;
     auto* call = new QDBusPendingCallWatcher(
         QDBusConnection::sessionBus().asyncCall(notify, kServiceCallMs), this);
-    connect(call, &QDBusPendingCallWatcher::finished, this, &DesktopNotifications::Sent);
+    connect(call, &QDBusPendingCallWatcher::finished, this,
+            [this, channel](QDBusPendingCallWatcher* finished) { Sent(channel, finished); });
 }
 
-void DesktopNotifications::Sent(QDBusPendingCallWatcher* call) {
+void DesktopNotifications::Sent(int channel, QDBusPendingCallWatcher* call) {
     call->deleteLater();
     const QDBusPendingReply<uint> reply = *call;
-    sending_ = false;
+    Channel& slot = channels_[channel];
+    slot.sending = false;
     if (reply.isValid()) {
-        currentId_ = reply.value();
+        slot.currentId = reply.value();
     } else {
         plenko::Trace("DesktopNotifications", plenko::ui::ToStd(reply.error().message()));
     }
-    if (closeWhenSent_) {
-        closeWhenSent_ = false;
-        Close();
-    } else if (hasWaiting_) {
-        hasWaiting_ = false;
-        Send(waiting_);
+    if (slot.closeWhenSent) {
+        slot.closeWhenSent = false;
+        Close(channel);
+    } else if (slot.hasWaiting) {
+        slot.hasWaiting = false;
+        Send(channel, slot.waiting);
     }
 }
 
 void DesktopNotifications::OnActionInvoked(uint id, const QString& action) {
-    if (id == 0 || id != currentId_ || action != kDefaultAction) return;
-    emit ActionInvoked();
+    if (id == 0 || action != kDefaultAction) return;
+    for (const auto& [channel, slot] : channels_) {
+        if (slot.currentId == id) {
+            emit ActionInvoked(channel);
+            return;
+        }
+    }
 }
 
 void DesktopNotifications::OnNotificationClosed(uint id, uint) {
-    if (id != 0 && id == currentId_) currentId_ = 0;
+    if (id == 0) return;
+    for (auto& [channel, slot] : channels_) {
+        if (slot.currentId == id) slot.currentId = 0;
+    }
 }
 
-// A service that went away or started anew knows nothing of our notice.
+// A service that went away or started anew knows nothing of our notices.
 void DesktopNotifications::ServiceGone() {
-    currentId_ = 0;
+    for (auto& [channel, slot] : channels_) slot.currentId = 0;
 }

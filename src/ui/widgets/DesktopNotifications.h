@@ -1,13 +1,14 @@
 // New items announced through the desktop's own notifications (org.freedesktop.Notifications
 // on the session bus): where the popup cannot place itself (Wayland) or no tray holds the
-// program, the desktop shows them in its own style. One notice at a time: each announcement
-// replaces the one before.
+// program, the desktop shows them in its own style. Notices go on channels (one per list): each
+// announcement replaces only the earlier notice of its own channel.
 #pragma once
 
 #include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <map>
 
 class QDBusPendingCallWatcher;
 
@@ -29,20 +30,20 @@ public:
     void SetApplication(const QString& name, const QString& iconName, const QImage& icon);
     void SetActionLabel(const QString& label);
 
-    // Shows summary with the first six rows, one a line, in place of the notice shown before.
-    // Returns at once; the service answers later.
-    void Show(const QString& summary, const QStringList& rows);
-    // Takes the notice off the screen, if one is there.
+    // Shows summary with the first six rows, one a line, in place of the channel's notice shown
+    // before. Returns at once; the service answers later.
+    void Show(int channel, const QString& summary, const QStringList& rows);
+    // Takes every channel's notice off the screen.
     void Close();
 
-    // The service's number for the notice now shown; 0 when there is none.
-    uint CurrentId() const { return currentId_; }
+    // The service's number for the channel's notice now shown; 0 when there is none.
+    uint CurrentId(int channel) const;
     // True while a notice is on its way and the service has not answered yet.
-    bool Sending() const { return sending_; }
+    bool Sending() const;
 
 signals:
-    // The user chose the notice's action (on most desktops: clicked the notice).
-    void ActionInvoked();
+    // The user chose the action of the channel's notice (on most desktops: clicked it).
+    void ActionInvoked(int channel);
 
 private slots:
     void OnActionInvoked(uint id, const QString& action);
@@ -53,10 +54,21 @@ private:
         QString summary;
         QStringList rows;
     };
+    // One channel's notice. One request at a time, so that each one knows the number of the
+    // notice it replaces; the newest one asked for meanwhile waits, older ones are dropped.
+    struct Channel {
+        uint currentId = 0;
+        bool sending = false;
+        bool hasWaiting = false;
+        Notice waiting;
+        // A close asked for while a notice was on its way: carried out when its number is known.
+        bool closeWhenSent = false;
+    };
     bool Connect();
-    void Send(const Notice& notice);
-    void SendWithCapabilities(const Notice& notice, const QStringList& capabilities);
-    void Sent(QDBusPendingCallWatcher* call);
+    void Close(int channel);
+    void Send(int channel, const Notice& notice);
+    void SendWithCapabilities(int channel, const Notice& notice, const QStringList& capabilities);
+    void Sent(int channel, QDBusPendingCallWatcher* call);
     void ServiceGone();
 
     QString appName_;
@@ -64,12 +76,5 @@ private:
     QImage icon_;
     QString actionLabel_;
     bool connected_ = false;
-    uint currentId_ = 0;
-    // One request at a time, so that each one knows the number of the notice it replaces; the
-    // newest one asked for meanwhile waits here, older ones are dropped.
-    bool sending_ = false;
-    bool hasWaiting_ = false;
-    Notice waiting_;
-    // A close asked for while a notice was on its way: carried out when its number is known.
-    bool closeWhenSent_ = false;
+    std::map<int, Channel> channels_;
 };

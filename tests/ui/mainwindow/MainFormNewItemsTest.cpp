@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QToolButton>
 
 #include "CloseConfirmFormUnit.h"
 #include "MainWindowFixture.h"
@@ -99,6 +100,84 @@ TEST_F(NewItemsTest, SignInAgainSeedsAnew) {
     MinimiseToTray();
     auto reseeded = Show(plenko::btTodo, {1, 2});
     EXPECT_TRUE(NewIds(*reseeded).empty());
+}
+
+// One round of the synchronisation finds new items in several lists while the first popup is
+// up: each list follows in its own popup once the one before has gone, and what waits for a
+// list already waiting joins it.
+TEST_F(NewItemsTest, PopupsForOtherListsFollowInTurn) {
+    for (plenko::BrowseType tab : {plenko::btTodo, plenko::btTask, plenko::btBug}) Show(tab, {1});
+    MinimiseToTray();
+    Show(plenko::btTodo, {2, 1});
+    Show(plenko::btTask, {3, 1});
+    Show(plenko::btBug, {4, 1});
+    Show(plenko::btTask, {5, 3, 1});
+    Show(plenko::btTodo, {6, 2, 1});  // the todos on screen keep their rows; these come later
+    EXPECT_EQ(pop->windowTitle().toStdString(), "新的条目: todos [1]");
+    EXPECT_THAT(pop->WaitingKinds(),
+                testing::ElementsAre(plenko::btTask, plenko::btBug, plenko::btTodo));
+
+    struct Turn {
+        std::string title;
+        std::vector<std::string> ids;
+    };
+    const std::vector<Turn> turns = {
+        {"新的条目: todos [1]", {"#2"}},
+        {"新的条目: tasks [2]", {"#5", "#3"}},
+        {"新的条目: bugs [1]", {"#4"}},
+        {"新的条目: todos [1]", {"#6"}},
+    };
+    QTableWidget* grid = pop->findChild<QTableWidget*>("StringGridDataList");
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(turn.title);
+        ASSERT_TRUE(pop->isVisible());
+        EXPECT_EQ(pop->windowTitle().toStdString(), turn.title);
+        std::vector<std::string> ids;
+        for (int row = 0; row < grid->rowCount(); ++row) ids.push_back(Cell(grid, row, 0));
+        EXPECT_EQ(ids, turn.ids);
+        // Each one rises and stays its full time from full opacity.
+        EXPECT_EQ(pop->Opacity(), 255);
+        EXPECT_EQ(pop->y(), 800);
+        for (int tick = 0; tick < 12 + 1; ++tick) {
+            Advance(0.08);
+            pop->Timer1Timer();
+        }
+        EXPECT_EQ(pop->y(), 760 - 224);
+        Advance(6.01);
+        for (int tick = 0; tick < 11 && pop->isVisible(); ++tick) {
+            Advance(0.08);
+            pop->Timer1Timer();
+        }
+        EXPECT_FALSE(pop->isVisible());
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(pop->isVisible());
+    EXPECT_TRUE(pop->WaitingKinds().empty());
+}
+
+TEST_F(NewItemsTest, ClosingAPopupBringsTheNextAndTheWindowInViewDropsThem) {
+    for (plenko::BrowseType tab : {plenko::btTodo, plenko::btTask, plenko::btBug, plenko::btStory})
+        Show(tab, {1});
+    MinimiseToTray();
+    Show(plenko::btTodo, {2, 1});
+    Show(plenko::btTask, {3, 1});
+    Show(plenko::btBug, {4, 1});
+    Show(plenko::btStory, {5, 1});
+    EXPECT_EQ(pop->WaitingKinds().size(), 3u);
+
+    Click(pop->findChild<QToolButton*>("SpeedButton1"));
+    QApplication::processEvents();
+    ASSERT_TRUE(pop->isVisible());
+    EXPECT_EQ(pop->windowTitle().toStdString(), "新的条目: tasks [1]");
+    EXPECT_EQ(pop->Opacity(), 255);
+
+    // The user brings the main window back: what is still waiting is no longer news.
+    main->MenuItemOpenClick();
+    ASSERT_FALSE(main->IsMinimisedState());
+    EXPECT_TRUE(pop->WaitingKinds().empty());
+    pop->HideWindow();
+    QApplication::processEvents();
+    EXPECT_FALSE(pop->isVisible());
 }
 
 TEST_F(MainWindowTest, LoadingBarGrowsWithAverageAndEases) {
