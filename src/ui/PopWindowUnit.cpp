@@ -222,10 +222,10 @@ void TPopWindow::Timer1Timer() {
             move(x(), popTop_);
             KeepAbove(this);
             ShowTitleHovered();
-            lastStepTime_ = platform::Now();
+            lastStepTime_ = platform::MonotonicNow();
             return;
         }
-        if (timing::ElapsedMs(lastStepTime_, platform::Now()) > kWaitMs) {
+        if (timing::ElapsedMs(lastStepTime_, platform::MonotonicNow()) > kWaitMs) {
             SetOpacity(std::max(0, opacity_ - kFadeStep));
         }
         if (opacity_ == 0) timer1_->SetEnabled(false);
@@ -233,7 +233,7 @@ void TPopWindow::Timer1Timer() {
 }
 
 void TPopWindow::Timer1StartTimer() {
-    lastStepTime_ = platform::Now();
+    lastStepTime_ = platform::MonotonicNow();
     SetOpacity(255);
 }
 

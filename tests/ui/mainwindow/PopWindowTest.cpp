@@ -128,6 +128,37 @@ TEST_F(PopWindowTest, SlidesToWorkAreaWaitsSixSecondsThenFades) {
     EXPECT_EQ(pop->y(), 800);
 }
 
+// Changes of the wall clock while the popup is up move neither its six seconds nor its fade.
+TEST_F(PopWindowTest, WallClockStepsLeaveTheWaitAlone) {
+    struct Step {
+        const char* name;
+        double wallStart;  // the wall clock when the popup shows, a local day count
+        double seconds;
+    };
+    const std::vector<Step> steps = {
+        {"set back one hour", 46100.5, -3600},
+        // 03:00 summer time on the last Sunday of October becomes 02:00.
+        {"summer time ends", 45956.0 + 3.0 / 24, -3600},
+        {"set forward a day", 46100.5, 86400},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        wallShift = step.wallStart - now;
+        ShowWith(plenko::btBug, NewItems(2, 1));
+        Tick(13);
+        ASSERT_EQ(pop->y(), 760 - 224);
+        StepWallClock(step.seconds);
+        Advance(5.9);
+        pop->Timer1Timer();
+        EXPECT_EQ(pop->Opacity(), 255) << "faded early";
+        Advance(0.2);
+        pop->Timer1Timer();
+        EXPECT_EQ(pop->Opacity(), 230) << "not fading after six seconds";
+        Tick(10);
+        EXPECT_FALSE(pop->isVisible());
+    }
+}
+
 TEST_F(PopWindowTest, ShowWhileShownChangesNothing) {
     ShowWith(plenko::btBug, NewItems(2, 1));
     Tick(3);
