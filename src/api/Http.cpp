@@ -1,6 +1,7 @@
 #include "Http.h"
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -8,11 +9,14 @@
 #include <mutex>
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include "ApiState.h"
 #include "JsonRead.h"
+#include "TrustedRoots.h"
 #include "Utf8Cut.h"
 #include "plenko/Version.h"
+#include "strings/StringsUnit.h"
 
 namespace plenko {
 namespace {
@@ -35,18 +39,14 @@ std::string tracedSessionName;
 std::atomic<int> liveAbortScopes{0};
 std::atomic<long> transferMsForTesting{0};
 
-std::mutex caFileMutex;
-std::string caFileForTesting;
-
-std::string CaFileForTesting() {
-    std::lock_guard<std::mutex> lock(caFileMutex);
-    return caFileForTesting;
-}
+}  // namespace
 
 void InitCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+namespace {
 
 struct Body {
     std::string bytes;
@@ -70,11 +70,28 @@ int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return liveAbortScopes.load() > 0 ? 1 : 0;
 }
 
+// Each connection gets its own context from libcurl; only the parsed roots are shared, so every
+// request still makes a full handshake and verifies the chain and the host name.
+CURLcode AttachTrustedRoots(CURL*, void* sslContext, void* store) {
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), static_cast<X509_STORE*>(store));
+    return CURLE_OK;
+}
+
+bool IsHttpsUrl(const std::string& url) {
+    static constexpr std::string_view scheme = "https://";
+    if (url.size() < scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    }
+    return true;
+}
+
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
 std::string MaskedRequestUrl(const std::string& url);
 
-std::string Fetch(const std::string& url, long waitSeconds, long transferMs) {
+std::string Fetch(const std::string& url, long waitSeconds, long transferMs,
+                  TransferFailure* failure) {
     if (TraceEnabled()) Trace("HttpGet", MaskedRequestUrl(url));
     if (liveAbortScopes.load() > 0) {
         Trace("HttpGet", "aborted");
@@ -87,8 +104,18 @@ std::string Fetch(const std::string& url, long waitSeconds, long transferMs) {
     if (waitSeconds < 1) waitSeconds = 1;
     if (transferMs < 1) transferMs = 1;
 
+    // Held until the transfer ends; a store parsed again meanwhile serves the next request.
+    std::shared_ptr<const TrustedRoots> roots;
+    if (IsHttpsUrl(url)) {
+        roots = CurrentTrustedRoots();
+        if (!roots) {
+            Trace("HttpGet failed", "no store of trusted roots");
+            return std::string();
+        }
+    }
+
     Body body;
-    const std::string caFile = CaFileForTesting();
+    char errorText[CURL_ERROR_SIZE] = "";
     bool ok = curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK;
@@ -110,7 +137,15 @@ std::string Fetch(const std::string& url, long waitSeconds, long transferMs) {
     ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
-    if (!caFile.empty()) ok = ok && curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str()) == CURLE_OK;
+    // libcurl would parse the whole system bundle again for every handle; the shared store
+    // takes its place.
+    ok = ok && curl_easy_setopt(h, CURLOPT_CAINFO, nullptr) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_CAPATH, nullptr) == CURLE_OK;
+    if (roots) {
+        ok = ok && curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &AttachTrustedRoots) == CURLE_OK;
+        ok = ok && curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, roots->store) == CURLE_OK;
+    }
+    ok = ok && curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &body) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Progress) == CURLE_OK;
@@ -119,8 +154,12 @@ std::string Fetch(const std::string& url, long waitSeconds, long transferMs) {
 
     const CURLcode code = curl_easy_perform(h);
     if (code != CURLE_OK || body.overflow) {
-        if (TraceEnabled())
-            Trace("HttpGet failed", body.overflow ? "body over 16 MiB" : curl_easy_strerror(code));
+        const std::string reason = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+        if (TraceEnabled()) Trace("HttpGet failed", body.overflow ? "body over 16 MiB" : reason);
+        if (failure != nullptr && code == CURLE_PEER_FAILED_VERIFICATION) {
+            failure->certificate = reason;
+            if (roots) failure->caFile = roots->caFileProblem;
+        }
         return std::string();
     }
     if (TraceEnabled()) {
@@ -276,14 +315,19 @@ std::string JoinLinesCrLf(const std::string& body) {
 }
 
 std::string HttpGet(const std::string& url) {
+    return HttpGet(url, nullptr);
+}
+
+std::string HttpGet(const std::string& url, TransferFailure* failure) {
     const long forTesting = transferMsForTesting.load();
-    return Fetch(url, kDefaultWaitSeconds, forTesting > 0 ? forTesting : kDefaultTransferMs);
+    return Fetch(url, kDefaultWaitSeconds, forTesting > 0 ? forTesting : kDefaultTransferMs,
+                 failure);
 }
 
 std::string HttpGetWithTimeout(const std::string& url, long waitSeconds, long transferSeconds) {
     // Clamped so that the milliseconds cannot overflow.
     if (transferSeconds > 86400) transferSeconds = 86400;
-    return Fetch(url, waitSeconds, transferSeconds * 1000);
+    return Fetch(url, waitSeconds, transferSeconds * 1000, nullptr);
 }
 
 TransferAbortScope::TransferAbortScope() {
@@ -294,8 +338,7 @@ TransferAbortScope::~TransferAbortScope() {
 }
 
 void SetHttpCaFileForTesting(const std::string& pemPath) {
-    std::lock_guard<std::mutex> lock(caFileMutex);
-    caFileForTesting = pemPath;
+    SetSystemRootsForTesting(pemPath);
 }
 
 void SetHttpTransferLimitForTesting(std::chrono::milliseconds limit) {
@@ -335,9 +378,22 @@ void Trace(std::string_view message, std::string_view detail) {
 
 std::string FailureText(const std::string& message, const std::string& url,
                         const std::string& body) {
+    return FailureText(message, url, body, TransferFailure{});
+}
+
+std::string FailureText(const std::string& message, const std::string& url, const std::string& body,
+                        const TransferFailure& failure) {
+    using StringsUnit::TextId;
+    std::string text = message + "\r\n";
+    if (!failure.certificate.empty()) {
+        text +=
+            StringsUnit::Format(TextId::rserrorcertificate, failure.certificate.c_str()) + "\r\n";
+        if (!failure.caFile.empty())
+            text += StringsUnit::Format(TextId::rserrorcafile, failure.caFile.c_str()) + "\r\n";
+    }
     std::string request = MaskQuery(url, SessionParameterName(url));
     MaskAddressPasswords(request);
-    return message + "\r\n" + "Request get: " + request + "\r\n" +
+    return text + "Request get: " + request + "\r\n" +
            "Server returned: " + body.substr(0, Utf8BytesPrefix(body, kQuotedBodyBytes));
 }
 

@@ -8,8 +8,17 @@
 
 namespace plenko {
 
-// Each wait on the connection may last 90 s, the whole transfer 180 s.
+// What a failed transfer knows of its cause beyond the empty body, for the user's message.
+struct TransferFailure {
+    std::string certificate;  // libcurl's reason when the server's certificate did not verify
+    std::string caFile;       // with it: why the CA file the user trusts is not in use
+};
+
+// Each wait on the connection may last 90 s, the whole transfer 180 s. HTTPS servers are
+// verified against the system's roots and the CA file set with SetTrustedCaFile.
 std::string HttpGet(const std::string& url);
+// The same, filling *failure when the server's certificate was the reason it failed.
+std::string HttpGet(const std::string& url, TransferFailure* failure);
 
 // The same with its own limits in seconds: waitSeconds for each wait (connect and low speed),
 // transferSeconds for the whole transfer. Sign-out uses short ones so that the window thread
@@ -26,7 +35,8 @@ public:
     TransferAbortScope& operator=(const TransferAbortScope&) = delete;
 };
 
-// Test-only: trust this PEM file instead of the system's roots (empty restores the roots).
+// Test-only: trust this PEM file instead of the system's roots (empty restores the roots); the
+// CA file the user trusts still counts beside it.
 void SetHttpCaFileForTesting(const std::string& pemPath);
 // Test-only: the whole-transfer limit of HttpGet (zero restores 180 s).
 void SetHttpTransferLimitForTesting(std::chrono::milliseconds limit);
@@ -46,5 +56,9 @@ bool TraceEnabled();
 // masked, "Server returned: " + at most the first 1,024 bytes of body, cut on a UTF-8 boundary.
 std::string FailureText(const std::string& message, const std::string& url,
                         const std::string& body);
+// With a certificate failure, its reason (and the CA file's problem) follow the message, each
+// on a line of its own, before the request line.
+std::string FailureText(const std::string& message, const std::string& url, const std::string& body,
+                        const TransferFailure& failure);
 
 }  // namespace plenko

@@ -206,6 +206,7 @@ std::unique_ptr<TDataResult> LoadDataList(BrowseType type, BrowseSubType subType
 
     std::string url;
     std::string body;
+    TransferFailure failure;
     try {
         const PageRecord pager = PageRecords[type][subType];
         const std::string pageNumber = ResolvePage(page, pager);
@@ -216,7 +217,7 @@ std::unique_ptr<TDataResult> LoadDataList(BrowseType type, BrowseSubType subType
                       {"pageID", pageNumber},
                       {"recTotal", std::to_string(pager.RecTotal)},
                       {"recPerPage", std::to_string(pager.RecPerPage)}});
-        body = HttpGet(url);
+        body = HttpGet(url, &failure);
         if (!body.empty()) {
             ReadListReply(body, *result, pager);
             Trace("END: LoadDataList", result->Success ? "ok" : "data failure");
@@ -228,7 +229,8 @@ std::unique_ptr<TDataResult> LoadDataList(BrowseType type, BrowseSubType subType
     result->Success = false;
     result->Data.reset();
     try {
-        result->Message = FailureText(StringsUnit::Text(TextId::rserrorcannotconnect), url, body);
+        result->Message =
+            FailureText(StringsUnit::Text(TextId::rserrorcannotconnect), url, body, failure);
     } catch (...) {
         result->Message.clear();
     }

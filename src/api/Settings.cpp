@@ -335,6 +335,14 @@ std::string ReadSettingText(const std::string& slashPath, const std::string& fal
     }
 }
 
+std::string SettingsCaFile() {
+    const std::string name = ReadSettingText("/Tls/CaFile", "");
+    if (name.empty() || name.front() == '/') return name;
+    const std::string file = SettingsFile();
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos ? name : file.substr(0, slash + 1) + name;
+}
+
 std::optional<bool> ReadSettingFlag(const std::string& slashPath) {
     try {
         const std::optional<Json> root = LoadSettingsFileLocked();

@@ -25,6 +25,10 @@ void ForgetUnrememberedDigest();
 // the file, the member or its string type is missing. Used for the web addresses.
 std::string ReadSettingText(const std::string& slashPath, const std::string& fallback);
 
+// The CA file named by "/Tls/CaFile" ("" when there is none), a relative name taken from the
+// settings file's folder. The program only reads this member.
+std::string SettingsCaFile();
+
 // A boolean member of the settings file by slash path ("/Notify/Desktop"); nothing when the
 // file or the member is missing or the member is no JSON boolean.
 std::optional<bool> ReadSettingFlag(const std::string& slashPath);

@@ -20,10 +20,10 @@ constexpr long kLogoutSeconds = 5;
 
 // Last resort for an exception from building the message itself (out of memory).
 void SetFailure(HandleResult& result, TextId message, const std::string& url,
-                const std::string& body) {
+                const std::string& body, const TransferFailure& failure = {}) {
     result.Success = false;
     try {
-        result.Message = FailureText(StringsUnit::Text(message), url, body);
+        result.Message = FailureText(StringsUnit::Text(message), url, body, failure);
     } catch (...) {
         result.Message.clear();
     }
@@ -59,15 +59,16 @@ void GetConfig(HandleResult& result) {
     Trace("BEGIN: GetConfig", "`");
     std::string url;
     std::string body;
+    TransferFailure failure;
     try {
         url = User.Url + "/index.php?mode=getconfig";
         result.Success = true;
-        body = HttpGet(url);
+        body = HttpGet(url, &failure);
         result.Success = AcceptDiscoveryReply(body);
     } catch (...) {
         result.Success = false;
     }
-    if (!result.Success) SetFailure(result, TextId::rserrorcannotconnectplenko, url, body);
+    if (!result.Success) SetFailure(result, TextId::rserrorcannotconnectplenko, url, body, failure);
     Trace("END: GetConfig", result.Success ? "ok" : "failed");
 }
 
@@ -76,6 +77,7 @@ namespace {
 void LoginWith(const Json& config, HandleResult& result) {
     std::string url;
     std::string body;
+    TransferFailure failure;
     try {
         result.Success = true;
         try {
@@ -86,13 +88,13 @@ void LoginWith(const Json& config, HandleResult& result) {
             result.Success = false;
         }
         if (result.Success) {
-            body = HttpGet(url);
+            body = HttpGet(url, &failure);
             result.Success = SignInReplyAccepted(body);
         }
     } catch (...) {
         result.Success = false;
     }
-    if (!result.Success) SetFailure(result, TextId::rserrorloginfailed, url, body);
+    if (!result.Success) SetFailure(result, TextId::rserrorloginfailed, url, body, failure);
 }
 
 }  // namespace
@@ -139,12 +141,13 @@ void QuietSignIn(HandleResult& result, Json& newConfig) {
     Trace("BEGIN: QuietSignIn", "`");
     std::string url;
     std::string body;
+    TransferFailure failure;
     try {
         url = User.Url + "/index.php?mode=getconfig";
-        body = HttpGet(url);
+        body = HttpGet(url, &failure);
         Json config;
         if (!ReadDiscoveryReply(body, config)) {
-            SetFailure(result, TextId::rserrorcannotconnectplenko, url, body);
+            SetFailure(result, TextId::rserrorcannotconnectplenko, url, body, failure);
         } else {
             LoginWith(config, result);
             if (result.Success) newConfig = std::move(config);

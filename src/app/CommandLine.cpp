@@ -3,7 +3,11 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
+
+#include "api/TrustedRoots.h"
 
 #include "plenko/Version.h"
 
@@ -17,6 +21,11 @@ struct Options {
                                    "(config.json in the current folder when it is this program's "
                                    "own, else $XDG_CONFIG_HOME/plenko-notifier).",
                                    "dir"};
+    QCommandLineOption caFile{"ca-file",
+                              "Trust the CA certificates in the PEM file <file> beside the "
+                              "system's, for a server with its own CA (the settings' "
+                              "\"/Tls/CaFile\" names one for every start).",
+                              "file"};
     QCommandLineOption verbose{"verbose", "Print diagnostic trace messages on standard error."};
 };
 
@@ -30,6 +39,7 @@ void SetUp(QCommandLineParser& parser, const Options& options) {
     parser.addOption(options.help);
     parser.addOption(options.version);
     parser.addOption(options.settingsDir);
+    parser.addOption(options.caFile);
     parser.addOption(options.verbose);
 }
 
@@ -75,12 +85,22 @@ bool ParseCommandLine(const QStringList& arguments, CommandLine& result) {
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
     } else if (parser.isSet(options.settingsDir) && parser.value(options.settingsDir).isEmpty()) {
         error = QStringLiteral("The settings folder must not be empty.");
+    } else if (parser.isSet(options.caFile)) {
+        const QString file = parser.value(options.caFile);
+        const std::string problem =
+            file.isEmpty() ? std::string("the name must not be empty")
+                           : plenko::CaFileProblem(QFile::encodeName(file).toStdString());
+        if (!problem.empty())
+            error = QStringLiteral("Cannot use the CA file: %1.")
+                        .arg(QString::fromLocal8Bit(problem.c_str()));
     }
     if (!error.isEmpty()) {
         Print(stderr, QStringLiteral("plenko-notifier: %1\n\n").arg(error) + parser.helpText());
         return false;
     }
     result.settingsDir = parser.value(options.settingsDir);
+    if (parser.isSet(options.caFile))
+        result.caFile = QFileInfo(parser.value(options.caFile)).absoluteFilePath();
     result.verbose = parser.isSet(options.verbose);
     return true;
 }

@@ -1,4 +1,5 @@
-// The program's command line: --help, --version, --settings-dir DIR and --verbose, beside the
+// The program's command line: --help, --version, --settings-dir DIR, --ca-file FILE and --verbose,
+// beside the
 // toolkit's own options, which Qt takes for itself.
 #pragma once
 
@@ -8,6 +9,7 @@
 
 struct CommandLine {
     QString settingsDir;  // empty: the usual place
+    QString caFile;       // absolute; empty: the settings file's "/Tls/CaFile", if any
     bool verbose = false;
 };
 

@@ -18,6 +18,7 @@
 #include "SingleInstance.h"
 #include "api/Http.h"
 #include "api/Settings.h"
+#include "api/TrustedRoots.h"
 #include "keyring/QtSecretKeyring.h"
 #include "platform/Autostart.h"
 #include "platform/Browser.h"
@@ -56,6 +57,23 @@ void SetUpApplication() {
 
 // The five windows, wired to the second starts and the stop signals, until the login window
 // closes.
+// The command line's CA file was checked when it was read; the settings' one is said here when
+// it cannot serve, and the system's roots alone are trusted then.
+void TrustCaFile(const CommandLine& options) {
+    const std::string caFile = options.caFile.isEmpty()
+                                   ? plenko::SettingsCaFile()
+                                   : QFile::encodeName(options.caFile).toStdString();
+    if (caFile.empty()) return;
+    plenko::SetTrustedCaFile(caFile);
+    plenko::Trace("trusted CA file", caFile);
+    const std::string problem = plenko::CaFileProblem(caFile);
+    if (!problem.empty())
+        std::fprintf(stderr,
+                     "plenko-notifier: cannot use the CA file of /Tls/CaFile, so only the "
+                     "system's trusted roots count: %s\n",
+                     problem.c_str());
+}
+
 int RunWindows(QApplication& app, SingleInstance& instance, SignalBridge& stopSignals) {
     AppWindows windows;
     QObject::connect(&instance, &SingleInstance::RaiseRequested, &app,
@@ -93,6 +111,7 @@ int Run(int& argc, char** argv) {
     const QString settingsFile = ChooseSettingsFile(options.settingsDir);
     plenko::SetSettingsFile(QFile::encodeName(settingsFile).toStdString());
     plenko::Trace("settings file", settingsFile.toStdString());
+    TrustCaFile(options);
 
     // Before anything can be asked of this copy: a signal from here on ends it by its exit path.
     SignalBridge stopSignals;

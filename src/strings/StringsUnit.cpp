@@ -38,6 +38,8 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"rserrorsavesettings", "无法保存设置文件：%s"},
     {"rsopenmainwindow", "打开主窗口"},
     {"rserrorautostart", "无法设置开机启动：%s"},
+    {"rserrorcertificate", "服务器证书不受信任：%s"},
+    {"rserrorcafile", "无法使用CA证书文件：%s"},
 }};
 
 // Worker threads read texts while the window thread may apply a language.

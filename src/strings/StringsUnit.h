@@ -33,6 +33,8 @@ enum class TextId {
     rserrorsavesettings,  // "%s": the reason the settings file could not be written
     rsopenmainwindow,     // the desktop notification's action
     rserrorautostart,     // "%s": why the start-at-login entry could not be written or removed
+    rserrorcertificate,   // "%s": libcurl's reason the server's certificate did not verify
+    rserrorcafile,        // "%s": the CA file and why its certificates cannot be trusted
     Count
 };
 

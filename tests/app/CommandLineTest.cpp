@@ -39,7 +39,8 @@ TEST_P(InfoOptionTest, AnswersOnStdoutWithoutADisplay) {
         EXPECT_EQ(out, std::string("plenko-notifier ") + PLENKO_VERSION + "\n");
     } else {
         EXPECT_EQ(out.rfind("Usage: ", 0), 0u) << out;
-        for (const char* option : {"--help", "--version", "--settings-dir <dir>", "--verbose"})
+        for (const char* option :
+             {"--help", "--version", "--settings-dir <dir>", "--ca-file <file>", "--verbose"})
             EXPECT_NE(out.find(option), std::string::npos) << option << " missing from\n" << out;
     }
     // Nothing was started: no socket, no settings folder.
@@ -86,7 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"unknownShort", {"-x"}, "'x'"},
                       BadCase{"missingFolder", {"--settings-dir"}, "settings-dir"},
                       BadCase{"emptyFolder", {"--settings-dir="}, "must not be empty"},
-                      BadCase{"strayArgument", {"stray"}, "'stray'"}),
+                      BadCase{"strayArgument", {"stray"}, "'stray'"},
+                      BadCase{"missingCaFile",
+                              {"--ca-file", "/nonexistent/plenko-ca.pem"},
+                              "Cannot use the CA file: /nonexistent/plenko-ca.pem: No such file"},
+                      BadCase{"caFileNotAFile", {"--ca-file", "/dev/null"}, "not a file"},
+                      BadCase{"emptyCaFile", {"--ca-file="}, "must not be empty"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Without a display the program can only start when -platform reaches Qt.

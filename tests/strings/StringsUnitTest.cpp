@@ -25,7 +25,7 @@ TEST_F(StringsUnitTest, IdentifiersKeysAndDefaults) {
     }
     EXPECT_EQ(keys.size(), static_cast<size_t>(kTextCount));
 
-    EXPECT_EQ(kTextCount, 22);
+    EXPECT_EQ(kTextCount, 24);
     EXPECT_STREQ(Identifier(TextId::rserrorcannotconnectplenko), "rserrorcannotconnectplenko");
     EXPECT_EQ(Key(TextId::rsappname), "stringsunit.rsappname");
     EXPECT_EQ(Key(TextId::rserrorloginfailed), "stringsunit.rserrorloginfailed");
@@ -61,6 +61,8 @@ TEST_F(StringsUnitTest, IdentifiersKeysAndDefaults) {
         {TextId::rserrorsavesettings, "rserrorsavesettings", "无法保存设置文件：%s"},
         {TextId::rsopenmainwindow, "rsopenmainwindow", "打开主窗口"},
         {TextId::rserrorautostart, "rserrorautostart", "无法设置开机启动：%s"},
+        {TextId::rserrorcertificate, "rserrorcertificate", "服务器证书不受信任：%s"},
+        {TextId::rserrorcafile, "rserrorcafile", "无法使用CA证书文件：%s"},
     };
     ASSERT_EQ(cases.size(), static_cast<size_t>(kTextCount));
     for (size_t i = 0; i < cases.size(); ++i) {

@@ -4,6 +4,7 @@
 
 #include "api/ApiState.h"
 #include "api/Http.h"
+#include "api/TrustedRoots.h"
 #include "platform/AtomicFile.h"
 #include "platform/Browser.h"
 #include "platform/Clock.h"
@@ -15,6 +16,7 @@ namespace testsupport {
 void CleanState::Reset() {
     plenko::ResetPlenkoAPIForTesting();
     plenko::SetHttpCaFileForTesting("");
+    plenko::SetTrustedCaFile("");
     plenko::SetHttpTransferLimitForTesting(std::chrono::milliseconds(0));
     StringsUnit::ResetTexts();
     platform::SetClockForTesting(nullptr);
