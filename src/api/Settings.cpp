@@ -13,7 +13,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/SecretProtection.h"
-#include "strings/WholeFile.h"
 
 namespace plenko {
 namespace {
@@ -23,18 +22,12 @@ namespace {
 std::mutex settingsMutex;
 std::string settingsFile = "config.json";
 
-enum class FileState { Missing, Read, Unreadable };
+// Settings are a few hundred bytes; anything near this is not a settings file.
+constexpr size_t kMaxSettingsBytes = 1024 * 1024;
 
-FileState ReadSettingsText(const std::string& path, std::string& content, std::string& reason) {
-    i18n::WholeFile file = i18n::ReadWholeFile(path);
-    if (file.error == ENOENT) return FileState::Missing;
-    if (file.error != 0) {
-        reason = (file.opened ? "read " : "open ") + path + ": " +
-                 std::generic_category().message(file.error);
-        return FileState::Unreadable;
-    }
-    content = std::move(file.text);
-    return FileState::Read;
+platform::FileRead ReadSettingsText(const std::string& path, std::string& content,
+                                    std::string& reason) {
+    return platform::ReadFileCapped(path, kMaxSettingsBytes, content, reason);
 }
 
 // Walks "/User/Account" down to the parent object of the last name.
@@ -114,7 +107,8 @@ Json& ObjectMember(Json& root, const char* name) {
 std::optional<Json> LoadSettingsFile() {
     std::string text;
     std::string reason;
-    if (ReadSettingsText(settingsFile, text, reason) != FileState::Read) return std::nullopt;
+    if (ReadSettingsText(settingsFile, text, reason) != platform::FileRead::Read)
+        return std::nullopt;
     return ParseSettingsText(text);
 }
 
@@ -249,16 +243,22 @@ bool LoadUserConfig() {
 namespace {
 
 // The file as it stands before a rewrite, under settingsMutex: false, with the reason, when it
-// cannot be read; corrupt when it is there but holds no settings (root stays empty then).
-bool ReadForRewrite(Json& root, bool& corrupt, std::string& reason) {
+// cannot be read or may not be replaced; corrupt when it is there but holds no settings (root
+// stays empty then). `target` is the file the rewrite replaces: through a link, its target,
+// found once so that setting a corrupt target aside leaves the link to the new one.
+bool ReadForRewrite(Json& root, bool& corrupt, std::string& target, std::string& reason) {
     std::string text;
     corrupt = false;
+    std::optional<std::string> found = platform::SaveTarget(settingsFile, reason);
+    if (!found) return false;
+    target = std::move(*found);
     switch (ReadSettingsText(settingsFile, text, reason)) {
-        case FileState::Missing:
+        case platform::FileRead::Missing:
             return true;
-        case FileState::Unreadable:
+        case platform::FileRead::Refused:
+        case platform::FileRead::Failed:
             return false;
-        case FileState::Read:
+        case platform::FileRead::Read:
             if (std::optional<Json> parsed = ParseSettingsText(text)) {
                 root = std::move(*parsed);
             } else {
@@ -296,20 +296,34 @@ bool SaveUserConfig(std::string* error) {
         std::lock_guard<std::mutex> lock(settingsMutex);
         Json root = Json::object();
         bool corrupt = false;
-        if (!ReadForRewrite(root, corrupt, reason)) return false;
+        std::string target;
+        if (!ReadForRewrite(root, corrupt, target, reason)) return false;
         const std::string previous = SavedDigest(root);
         // What can fail before the settings file is touched comes first, so that such a
         // failure leaves the file as it was.
         if (!StoreUserConfig(root, &reason)) return false;
         const std::string stored = SavedDigest(root);
         // A file we cannot read as settings is set aside, never overwritten.
-        const bool written =
-            (!corrupt || platform::SetFileAside(settingsFile, &reason)) &&
-            platform::WriteFileAtomically(settingsFile, SettingsText(root), &reason);
+        const bool written = (!corrupt || platform::SetFileAside(target, &reason)) &&
+                             platform::WriteFileAtomically(target, SettingsText(root), &reason);
         // Only the entry that the file on disk refers to is kept.
         if (stored != previous) ForgetKeyringEntry(written ? previous : stored);
         return written;
     });
+}
+
+std::optional<std::string> SettingsFileRefusal() {
+    try {
+        std::lock_guard<std::mutex> lock(settingsMutex);
+        std::string reason;
+        if (!platform::SaveTarget(settingsFile, reason)) return reason;
+        std::string text;
+        if (ReadSettingsText(settingsFile, text, reason) == platform::FileRead::Refused)
+            return reason;
+        return std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 void ForgetUnrememberedDigest() {
@@ -363,7 +377,8 @@ bool WriteSettingFlag(const std::string& slashPath, bool value, std::string* err
         std::lock_guard<std::mutex> lock(settingsMutex);
         Json root = Json::object();
         bool corrupt = false;
-        if (!ReadForRewrite(root, corrupt, reason) || corrupt) {
+        std::string target;
+        if (!ReadForRewrite(root, corrupt, target, reason) || corrupt) {
             // The next save of the sign-in sets such a file aside; a choice in a menu must
             // not overwrite it.
             if (corrupt) reason = settingsFile + ": not a settings file";
@@ -378,7 +393,7 @@ bool WriteSettingFlag(const std::string& slashPath, bool value, std::string* err
             node = &child;
         }
         (*node)[slashPath.substr(start)] = value;
-        return platform::WriteFileAtomically(settingsFile, SettingsText(root), &reason);
+        return platform::WriteFileAtomically(target, SettingsText(root), &reason);
     });
 }
 

@@ -17,6 +17,11 @@ bool LoadUserConfig();
 // False (with the reason in *error) when the file could not be written; the old file stays.
 bool SaveUserConfig(std::string* error = nullptr);
 
+// Why this run's settings file is never written, or nothing when it may be: not a regular file
+// (a FIFO, a device), larger than 1 MiB, another user's, or a link that may not be saved through
+// (SaveTarget). Saves then fail with that reason; the run goes on without them.
+std::optional<std::string> SettingsFileRefusal();
+
 // With remembering off, removes the keyring entry that the file's digest refers to, if any:
 // at sign-out nothing of the user's password stays behind.
 void ForgetUnrememberedDigest();

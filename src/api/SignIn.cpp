@@ -128,10 +128,15 @@ void SignIn(HandleResult& result) {
         Login(result);
         if (!result.Success) return;
         std::string reason;
-        if (!SaveUserConfig(&reason)) {
-            result.Success = false;
-            result.Message = StringsUnit::Format(TextId::rserrorsavesettings, reason.c_str());
+        if (SaveUserConfig(&reason)) return;
+        // A file that must never be written keeps nobody out: the login window said at start
+        // that this run saves nothing.
+        if (SettingsFileRefusal()) {
+            Trace("SaveUserConfig", "not saved: " + reason);
+            return;
         }
+        result.Success = false;
+        result.Message = StringsUnit::Format(TextId::rserrorsavesettings, reason.c_str());
     } catch (...) {
         result.Success = false;
     }

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -56,15 +59,14 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-}  // namespace
-
-bool WriteFileAtomically(const std::string& path, const std::string& content, std::string* error) {
+// The temporary file, its flush and the rename over target; `requested` is the name the caller
+// gave, for the injected fault.
+bool WriteOver(const std::string& path, const std::string& requested, const std::string& content,
+               std::string* error) {
     auto fail = [error](std::string reason) {
         if (error != nullptr) *error = std::move(reason);
         return false;
     };
-    if (path.empty() || path.back() == '/') return fail("write: no file name given");
-
     const std::string folder = FolderOf(path);
     std::string pattern = folder + "/." + NameOf(path) + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -102,7 +104,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& content, st
         fault = writeFault;
     }
     if (fault) {
-        std::string reason = fault(path);
+        std::string reason = fault(requested);
         if (!reason.empty()) return discard(std::move(reason));
     }
 
@@ -112,7 +114,127 @@ bool WriteFileAtomically(const std::string& path, const std::string& content, st
     return true;
 }
 
-std::optional<std::string> SetFileAside(const std::string& path, std::string* error) {
+bool OthersMayWrite(const struct stat& info) {
+    return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+}  // namespace
+
+FileRead ReadFileCapped(const std::string& path, size_t maxBytes, std::string& content,
+                        std::string& reason) {
+    content.clear();
+    // Looked at before the open: opening some devices already does something.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return FileRead::Missing;
+        reason = Reason("open", path, errno);
+        return FileRead::Failed;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = path + ": not a regular file";
+        return FileRead::Refused;
+    }
+    const std::string tooLarge = path + ": larger than " + std::to_string(maxBytes / 1024) + " KiB";
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+        reason = tooLarge;
+        return FileRead::Refused;
+    }
+    // O_NONBLOCK: what was swapped in since the stat cannot make the open wait either.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return FileRead::Missing;
+        reason = Reason("open", path, errno);
+        return FileRead::Failed;
+    }
+    FileRead outcome = FileRead::Read;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = path + ": not a regular file";
+        outcome = FileRead::Refused;
+    }
+    char chunk[16384];
+    while (outcome == FileRead::Read) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            reason = Reason("read", path, errno);
+            outcome = FileRead::Failed;
+        } else if (n == 0) {
+            break;
+        } else if (static_cast<size_t>(n) > maxBytes - content.size()) {
+            reason = tooLarge;  // it grew since the stat
+            outcome = FileRead::Refused;
+        } else {
+            content.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (outcome != FileRead::Read) content.clear();
+    return outcome;
+}
+
+std::optional<std::string> SaveTarget(const std::string& path, std::string& reason) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return path;
+        reason = Reason("look at", path, errno);
+        return std::nullopt;
+    }
+    const uid_t me = ::geteuid();
+    if (S_ISREG(info.st_mode)) {
+        if (info.st_uid == me) return path;
+        reason = path + ": another user's file";
+        return std::nullopt;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+        reason = path + ": not a regular file";
+        return std::nullopt;
+    }
+    if (info.st_uid != me) {
+        reason = path + ": a link of another user's";
+        return std::nullopt;
+    }
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+    if (!resolved) {
+        reason = Reason("follow the link", path, errno);
+        return std::nullopt;
+    }
+    const std::string target(resolved.get());
+    if (::stat(target.c_str(), &info) != 0) {
+        reason = Reason("look at", target, errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = path + ": a link to " + target + ", which is not a regular file";
+        return std::nullopt;
+    }
+    if (info.st_uid != me || OthersMayWrite(info)) {
+        reason = path + ": a link to " + target + ", which is not the user's alone";
+        return std::nullopt;
+    }
+    return target;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& content, std::string* error) {
+    auto fail = [error](std::string reason) {
+        if (error != nullptr) *error = std::move(reason);
+        return false;
+    };
+    if (path.empty() || path.back() == '/') return fail("write: no file name given");
+    std::string refusal;
+    const std::optional<std::string> target = SaveTarget(path, refusal);
+    if (!target) return fail(std::move(refusal));
+    return WriteOver(*target, path, content, error);
+}
+
+std::optional<std::string> SetFileAside(const std::string& requested, std::string* error) {
+    std::string refusal;
+    const std::optional<std::string> target = SaveTarget(requested, refusal);
+    if (!target) {
+        if (error != nullptr) *error = std::move(refusal);
+        return std::nullopt;
+    }
+    const std::string& path = *target;
     // Far more than anyone keeps; a bound keeps a folder full of them from looping long.
     constexpr int kMaxAsideNames = 10000;
     bool noReplaceRename = true;

@@ -40,6 +40,10 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"rserrorautostart", "无法设置开机启动：%s"},
     {"rserrorcertificate", "服务器证书不受信任：%s"},
     {"rserrorcafile", "无法使用CA证书文件：%s"},
+    {"rserrorsettingsfile", "设置文件无法使用，本次运行不保存设置：%s"},
+    {"rskeyringlocked",
+     "钥匙环已锁定，无法读取保存的密码。请解锁钥匙环后重新读取，或输入密码登录。"},
+    {"rsreadkeyring", "重新读取钥匙环"},
 }};
 
 // Worker threads read texts while the window thread may apply a language.

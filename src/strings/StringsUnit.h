@@ -35,6 +35,9 @@ enum class TextId {
     rserrorautostart,     // "%s": why the start-at-login entry could not be written or removed
     rserrorcertificate,   // "%s": libcurl's reason the server's certificate did not verify
     rserrorcafile,        // "%s": the CA file and why its certificates cannot be trusted
+    rserrorsettingsfile,  // "%s": why this run's settings file is never written
+    rskeyringlocked,      // the saved digest is behind a keyring that did not open
+    rsreadkeyring,        // the login window's link that reads the keyring again
     Count
 };
 

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "AboutUnit.h"
@@ -180,11 +181,18 @@ void TLoginForm::EditPasswordChange() {
 }
 
 void TLoginForm::TryAutoLogin() {
+    // A settings file this run must never write is said at once, and nothing signs in by
+    // itself meanwhile, so that the user reads it; a sign-in by hand goes on without saving.
+    const std::optional<std::string> refusal = plenko::SettingsFileRefusal();
+    const auto sayRefusal = [this, &refusal] {
+        ShowResultMessage(StringsUnit::Format(TextId::rserrorsettingsfile, refusal->c_str()));
+    };
     if (!plenko::LoadUserConfig()) {
         // A first start speaks the desktop's language; the built-in texts are Simplified Chinese.
         const std::string first =
             i18n::FirstLanguage(i18n::DesktopLanguages(), i18n::SimplifiedChineseFontInstalled());
         if (first != "zh_cn") ApplyLanguage(first);
+        if (refusal) sayRefusal();
         return;
     }
     Field(ui->EditPassword).Put(ToQ(plenko::User.PassMd5));
@@ -201,6 +209,11 @@ void TLoginForm::TryAutoLogin() {
             ShowResultMessage(error.what());
             return;
         }
+    }
+    if (refusal) {
+        ui->CheckBoxAutoSignIn->setChecked(plenko::User.AutoSignIn);
+        sayRefusal();
+        return;
     }
     if (!plenko::User.AutoSignIn) return;
     StartSignIn(false);

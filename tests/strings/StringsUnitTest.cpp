@@ -25,7 +25,7 @@ TEST_F(StringsUnitTest, IdentifiersKeysAndDefaults) {
     }
     EXPECT_EQ(keys.size(), static_cast<size_t>(kTextCount));
 
-    EXPECT_EQ(kTextCount, 24);
+    EXPECT_EQ(kTextCount, 27);
     EXPECT_STREQ(Identifier(TextId::rserrorcannotconnectplenko), "rserrorcannotconnectplenko");
     EXPECT_EQ(Key(TextId::rsappname), "stringsunit.rsappname");
     EXPECT_EQ(Key(TextId::rserrorloginfailed), "stringsunit.rserrorloginfailed");
@@ -63,6 +63,11 @@ TEST_F(StringsUnitTest, IdentifiersKeysAndDefaults) {
         {TextId::rserrorautostart, "rserrorautostart", "无法设置开机启动：%s"},
         {TextId::rserrorcertificate, "rserrorcertificate", "服务器证书不受信任：%s"},
         {TextId::rserrorcafile, "rserrorcafile", "无法使用CA证书文件：%s"},
+        {TextId::rserrorsettingsfile, "rserrorsettingsfile",
+         "设置文件无法使用，本次运行不保存设置：%s"},
+        {TextId::rskeyringlocked, "rskeyringlocked",
+         "钥匙环已锁定，无法读取保存的密码。请解锁钥匙环后重新读取，或输入密码登录。"},
+        {TextId::rsreadkeyring, "rsreadkeyring", "重新读取钥匙环"},
     };
     ASSERT_EQ(cases.size(), static_cast<size_t>(kTextCount));
     for (size_t i = 0; i < cases.size(); ++i) {

@@ -1,5 +1,6 @@
 // The login window through its real widgets: input checks, placeholders, the digest, the check
 // boxes, remembered and automatic sign-in against the stand-in, language switches, closing.
+#include <sys/stat.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <filesystem>
 
 #include "AboutUnit.h"
 #include "LoginFixture.h"
@@ -485,6 +487,73 @@ TEST_F(LoginWindowTest, ClosingDuringSignInStopsItAndSaves) {
     EXPECT_EQ(saved["User"]["Account"], "demo");
     EXPECT_EQ(saved["User"]["Url"], standin.BaseUrl());
 }
+
+// Settings files this run must never write: a FIFO (which hung the start before any window),
+// a link to a device, a huge file, and a link to a saved sign-in that others may change.
+struct RefusedFileCase {
+    const char* name;
+    void (*make)();  // makes "config.json"
+};
+
+void PrintTo(const RefusedFileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RefusedSettingsFileTest : public LoginWindowTest,
+                                public ::testing::WithParamInterface<RefusedFileCase> {
+protected:
+    // What stands under the name: its kind, a link's text, and the content of a regular target.
+    static std::string Entry() {
+        namespace fs = std::filesystem;
+        const fs::path path = "config.json";
+        std::string entry = std::to_string(static_cast<int>(fs::symlink_status(path).type()));
+        if (fs::is_symlink(path)) entry += " -> " + fs::read_symlink(path).string();
+        if (fs::is_regular_file(path)) entry += ": " + testsupport::ReadFile("config.json");
+        return entry;
+    }
+};
+
+TEST_P(RefusedSettingsFileTest, IsSaidAtStartAndTheSignInGoesOnWithoutSaving) {
+    testsupport::Standin standin;
+    GetParam().make();
+    const std::string before = Entry();
+    ShowLogin();
+    ASSERT_TRUE(Memo()->isVisible());
+    const QString said =
+        QString::fromStdString(StringsUnit::Format(TextId::rserrorsettingsfile, "config.json: "));
+    EXPECT_TRUE(Memo()->toPlainText().startsWith(said)) << Memo()->toPlainText().toStdString();
+    EXPECT_FALSE(login->SignInRunning()) << "nothing signs in by itself";
+
+    Fill(QString::fromStdString(standin.BaseUrl()), "demo", "demo123");
+    Box("CheckBoxRememberMe")->setChecked(true);
+    QTest::mouseClick(Button(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return mainWindow->isVisible(); }, 15000))
+        << Memo()->toPlainText().toStdString();
+    login->close();  // saves, as the program's exit does
+    EXPECT_EQ(Entry(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedSettingsFileTest,
+    ::testing::Values(
+        RefusedFileCase{"Fifo", [] { ASSERT_EQ(::mkfifo("config.json", 0600), 0); }},
+        RefusedFileCase{"LinkToDevZero",
+                        [] { std::filesystem::create_symlink("/dev/zero", "config.json"); }},
+        RefusedFileCase{"OverOneMiB",
+                        [] {
+                            WriteSavedSignIn("http://127.0.0.1:1", "demo", "demo123", true, "en");
+                            std::string text = testsupport::ReadFile("config.json");
+                            text += std::string(1024 * 1024 + 1 - text.size(), ' ');
+                            testsupport::WriteFile("config.json", text);
+                        }},
+        RefusedFileCase{"LinkToAFileOthersMayWrite",
+                        [] {
+                            WriteSavedSignIn("http://127.0.0.1:1", "demo", "demo123", true, "en");
+                            std::filesystem::rename("config.json", "shared.json");
+                            ::chmod("shared.json", 0666);
+                            std::filesystem::create_symlink("shared.json", "config.json");
+                        }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoginWindowTest, LinksOpenTheWebsiteAndTheAboutBox) {
     ShowLogin();
