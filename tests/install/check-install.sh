@@ -26,15 +26,15 @@ file --brief "$root/bin/plenko-notifier" | grep -q '^ELF' || fail "bin/plenko-no
 
 # The entry must start the installed program and name an installed icon.
 desktop=$share/applications/$id.desktop
-if ! out=$(desktop-file-validate "$desktop" 2>&1); then
+# Its hints too: a menu files an entry by its main category.
+if ! out=$(desktop-file-validate "$desktop" 2>&1) || [ -n "$out" ]; then
     fail "desktop-file-validate: $out"
 fi
-[ -n "$out" ] && echo "desktop-file-validate says: $out"
 key() { sed -n "s/^$1=//p" "$desktop" | head -n 1; }
 [ "$(key Exec)" = plenko-notifier ] || fail "Exec is '$(key Exec)'"
 [ -f "$share/icons/hicolor/scalable/apps/$(key Icon).svg" ] || fail "no icon for Icon=$(key Icon)"
 [ "$(key StartupNotify)" = true ] || fail "StartupNotify is '$(key StartupNotify)'"
-for category in Network ProjectManagement; do
+for category in Office ProjectManagement; do
     [[ ";$(key Categories)" == *";$category;"* ]] || fail "Categories lack $category"
 done
 for icon in "$id" "$id-symbolic"; do
@@ -60,6 +60,11 @@ if command -v man >/dev/null 2>&1; then
     [ -s "$stage.man.err" ] && fail "man -l: $(cat "$stage.man.err")"
     for section in NAME SYNOPSIS OPTIONS FILES ENVIRONMENT; do
         grep -q "^$section" <<<"$rendered" || fail "the manual page has no $section section"
+    done
+    # What a user looks for once installed: where the secrets and the login entry live, the
+    # notices, and what removal leaves behind.
+    for topic in "keyring" "autostart/plenko-notifier.desktop" "Desktop notices" "After removal"; do
+        grep -qF "$topic" <<<"$rendered" || fail "the manual page does not tell of $topic"
     done
 fi
 
