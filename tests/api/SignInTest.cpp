@@ -139,7 +139,8 @@ TEST_F(SignInTest, UnreachableServerFailsWithAnEmptyReplyLine) {
 }
 
 TEST_F(SignInTest, RandAsTextOrNumberSignsTheSameDigest) {
-    testsupport::Standin standin;
+    // One session for both sign-ins, so that the two requests differ by the digest alone.
+    testsupport::Standin standin({"--session-id", "s1"});
     SignInAs(standin.BaseUrl());
     std::vector<std::string> sent;
     for (const char* rand : {"4711", "\"4711\""}) {

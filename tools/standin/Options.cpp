@@ -34,7 +34,19 @@ std::string RequestTypeForStyle(const std::string& style) {
 std::string Usage() {
     return "usage: plenko-standin [--port N] [--style get|path|TEXT] [--session-name NAME]\n"
            "                      [--session-id ID] [--rand JSON] [--account A] [--password P]\n"
-           "                      [--cert FILE --key FILE] [--add-every SECONDS] [--quiet]\n";
+           "                      [--cert FILE --key FILE] [--add-every SECONDS] [--quiet]\n"
+           "A stand-in Plenko server on 127.0.0.1, for tests and the demo.\n"
+           "  --port N              listen on port N; 0 (the default) takes a free one\n"
+           "  --style get|path      the URL style the discovery reply names (default get)\n"
+           "  --session-name NAME   the session parameter's name (default sid)\n"
+           "  --session-id ID       hand every client this session (default: one per client)\n"
+           "  --rand JSON           the discovery reply's rand (default: a random integer)\n"
+           "  --account A           the account that may sign in (default demo)\n"
+           "  --password P          its password (default demo123)\n"
+           "  --cert FILE --key FILE  serve HTTPS with this certificate and key\n"
+           "  --add-every SECONDS   add a new item every so often\n"
+           "  --quiet               print only the address it listens on\n"
+           "  -h, --help            print this and exit\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -45,6 +57,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         if (flag == "--quiet") {
             options.quiet = true;
             continue;
+        }
+        if (flag == "--help" || flag == "-h") {
+            options.help = true;
+            return options;
         }
         if (i + 1 >= args.size()) {
             error = flag.rfind("--", 0) == 0 ? "missing value after " + flag

@@ -18,6 +18,7 @@ struct Options {
     std::string certFile, keyFile;  // both set: serve HTTPS
     double addEverySeconds = 0;     // 0: no new items over time
     bool quiet = false;
+    bool help = false;  // --help or -h: print the usage and exit
 };
 
 // Maps the --style words onto the discovery reply's "requestType"; other text stands as it is.

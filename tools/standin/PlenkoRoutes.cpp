@@ -32,7 +32,7 @@ std::optional<std::string> RandDecimal(const std::optional<nlohmann::json>& rand
     return std::nullopt;
 }
 
-void ServeDiscovery(const Settings& settings, httplib::Response& res) {
+void ServeDiscovery(StandinState& state, const Settings& settings, httplib::Response& res) {
     if (settings.fault == "discovery-html")
         return ReplyHtml(res, 200, "Plenko", "<h1>欢迎使用 Plenko</h1>\n<p>这不是配置接口。</p>");
     if (settings.fault == "discovery-array") return ReplyJsonText(res, "[1,2,3]");
@@ -47,7 +47,7 @@ void ServeDiscovery(const Settings& settings, httplib::Response& res) {
     reply["viewVar"] = "t";
     reply["sessionVar"] = settings.sessionName;
     reply["sessionName"] = settings.sessionName;
-    reply["sessionID"] = settings.sessionId;
+    reply["sessionID"] = state.HandOutSession();
     if (settings.rand) reply["rand"] = *settings.rand;
     reply["expiredTime"] = 1440;
     reply["serverTime"] = static_cast<long long>(std::time(nullptr));
@@ -63,9 +63,12 @@ void ReplyNeedLogin(const PlenkoCall& call, httplib::Response& res) {
     ReplyJson(res, {{"status", "failed"}, {"reason", "need login"}});
 }
 
-bool HasSession(const RequestTarget& target, const std::string& name, const Settings& settings) {
+// The live session the request names under name, if any.
+std::optional<std::string> SessionOf(const StandinState& state, const RequestTarget& target,
+                                     const std::string& name) {
     auto value = target.Param(name);
-    return value && *value == settings.sessionId;
+    if (!value || !state.Live(*value)) return std::nullopt;
+    return value;
 }
 
 // A session the server has dropped: it no longer knows the request's session at all, so, like
@@ -89,9 +92,9 @@ void ReplySignInPage(httplib::Response& res) {
 void ServeLogin(StandinState& state, const Settings& settings, const RequestTarget& target,
                 const PlenkoCall& call, httplib::Response& res) {
     // Without a session name the client's path-form sign-in falls back to "sid".
-    const bool session =
-        HasSession(target, settings.sessionName, settings) ||
-        (!call.queryForm && settings.sessionName.empty() && HasSession(target, "sid", settings));
+    std::optional<std::string> session = SessionOf(state, target, settings.sessionName);
+    if (!session && !call.queryForm && settings.sessionName.empty())
+        session = SessionOf(state, target, "sid");
     if (!session) return ReplyNeedLogin(call, res);
 
     const std::string account = target.Param("account").value_or("");
@@ -105,10 +108,10 @@ void ServeLogin(StandinState& state, const Settings& settings, const RequestTarg
     else if (account != settings.account || digest != Md5Hex(Md5Hex(settings.password) + *rand))
         reason = "登录失败，请检查您的用户名或密码是否填写正确。";
     if (!reason.empty()) {
-        state.SetSignedIn(false);
+        state.SetSignedIn(*session, false);
         return ReplyJson(res, {{"status", "failed"}, {"reason", reason}});
     }
-    state.SetSignedIn(true);
+    state.SetSignedIn(*session, true);
     nlohmann::ordered_json user;
     user["id"] = "1";
     user["account"] = account;
@@ -194,7 +197,7 @@ void ServePlenko(StandinState& state, const std::string& rawTarget, httplib::Res
     const Settings settings = state.Current();
     const RequestTarget target = ParseTarget(rawTarget);
     if (target.path == "/index.php" && target.Param("mode") == "getconfig")
-        return ServeDiscovery(settings, res);
+        return ServeDiscovery(state, settings, res);
 
     if (SessionForgotten(state, target, settings)) return ReplySignInPage(res);
     auto call = ReadCall(target);
@@ -202,16 +205,17 @@ void ServePlenko(StandinState& state, const std::string& rawTarget, httplib::Res
     if (call->module == "user" && call->method == "login")
         return ServeLogin(state, settings, target, *call, res);
 
-    if (!HasSession(target, settings.sessionName, settings)) return ReplyNeedLogin(*call, res);
+    const std::optional<std::string> session = SessionOf(state, target, settings.sessionName);
+    if (!session) return ReplyNeedLogin(*call, res);
     if (call->module == "user" && call->method == "logout") {
-        state.SetSignedIn(false);
+        state.SetSignedIn(*session, false);
         return ReplyJson(res, {{"status", "success"}});
     }
 
     auto listKind = call->module == "my" ? KindIndex(call->method) : std::nullopt;
     auto pageKind = call->method == "view" ? KindIndex(call->module) : std::nullopt;
     if (!listKind && !pageKind) return ReplyNotFound(res, "no such page");
-    if (!state.SignedIn()) return ReplyNeedLogin(*call, res);
+    if (!state.SignedIn(*session)) return ReplyNeedLogin(*call, res);
     if (listKind) return ServeList(state, settings, *listKind, target, *call, res);
     if (WantsHtml(*call)) return ServeItemPage(state, *pageKind, target, *call, res);
     ReplyNotFound(res, "item pages are HTML");

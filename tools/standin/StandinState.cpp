@@ -61,7 +61,9 @@ std::string RandomSessionId() {
     return id;
 }
 
-StandinState::StandinState(Settings settings) : settings_(std::move(settings)) {}
+StandinState::StandinState(Settings settings) : settings_(std::move(settings)) {
+    sessions_.emplace(settings_.sessionId, false);
+}
 
 Settings StandinState::Current() const {
     std::lock_guard lock(mutex_);
@@ -80,6 +82,7 @@ std::string StandinState::Configure(const std::vector<std::pair<std::string, std
             next.sessionName = value;
         } else if (name == "sessionID") {
             next.sessionId = value;
+            next.fixedSession = true;
         } else if (name == "account") {
             next.account = value;
         } else if (name == "password") {
@@ -116,30 +119,56 @@ std::string StandinState::Configure(const std::vector<std::pair<std::string, std
     forgotten_.erase(next.sessionId);  // a session named again is a live one
     settings_ = std::move(next);
     if (items) store_.Reset(static_cast<int>(*items));
-    if (signedIn) signedIn_ = *signedIn;
+    sessions_.emplace(settings_.sessionId, false);
+    if (signedIn) {
+        for (auto& [id, in] : sessions_) in = *signedIn;
+    }
     return "";
 }
 
-bool StandinState::SignedIn() const {
-    std::lock_guard lock(mutex_);
-    return signedIn_;
+std::string StandinState::FreshSessionId() const {
+    std::string fresh;
+    do {
+        fresh = RandomSessionId();
+    } while (forgotten_.count(fresh) != 0 || sessions_.count(fresh) != 0);
+    return fresh;
 }
 
-void StandinState::SetSignedIn(bool signedIn) {
+std::string StandinState::HandOutSession() {
     std::lock_guard lock(mutex_);
-    signedIn_ = signedIn;
+    const std::string id = settings_.sessionId;
+    sessions_.emplace(id, false);
+    if (!settings_.fixedSession) {
+        settings_.sessionId = FreshSessionId();
+        sessions_.emplace(settings_.sessionId, false);
+    }
+    return id;
+}
+
+bool StandinState::Live(const std::string& sessionId) const {
+    std::lock_guard lock(mutex_);
+    return sessions_.count(sessionId) != 0;
+}
+
+bool StandinState::SignedIn(const std::string& sessionId) const {
+    std::lock_guard lock(mutex_);
+    const auto it = sessions_.find(sessionId);
+    return it != sessions_.end() && it->second;
+}
+
+void StandinState::SetSignedIn(const std::string& sessionId, bool signedIn) {
+    std::lock_guard lock(mutex_);
+    const auto it = sessions_.find(sessionId);
+    if (it != sessions_.end()) it->second = signedIn;
 }
 
 std::string StandinState::ForgetSessions() {
     std::lock_guard lock(mutex_);
-    forgotten_.insert(settings_.sessionId);
-    std::string fresh;
-    do {
-        fresh = RandomSessionId();
-    } while (forgotten_.count(fresh) != 0);
-    settings_.sessionId = fresh;
-    signedIn_ = false;
-    return fresh;
+    for (const auto& session : sessions_) forgotten_.insert(session.first);
+    sessions_.clear();
+    settings_.sessionId = FreshSessionId();
+    sessions_.emplace(settings_.sessionId, false);
+    return settings_.sessionId;
 }
 
 bool StandinState::Forgotten(const std::string& sessionId) const {

@@ -1,8 +1,10 @@
 // Everything the stand-in remembers at run time, behind one mutex: the discovery settings, the
-// session's sign-in, the sample lists, the fault switch, the request log and the bench reply.
+// sessions and their sign-ins, the sample lists, the fault switch, the request log and the
+// bench reply.
 #pragma once
 
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -19,7 +21,11 @@ namespace standin {
 struct Settings {
     std::string requestType;
     std::string sessionName;
+    // The session the next discovery hands out. Fixed (--session-id, or set through the
+    // control endpoint): every client gets it; otherwise each discovery hands out a new one, as
+    // a server does for each client that comes without a cookie.
     std::string sessionId;
+    bool fixedSession = false;
     std::optional<nlohmann::json> rand;  // nothing: the discovery reply has no "rand"
     std::string account;
     std::string password;
@@ -42,11 +48,16 @@ public:
     // error text, empty on success.
     std::string Configure(const std::vector<std::pair<std::string, std::string>>& pairs);
 
-    bool SignedIn() const;
-    void SetSignedIn(bool signedIn);
+    // Discovery: the session this client gets (see Settings::sessionId).
+    std::string HandOutSession();
+    // A session handed out (or the next one) and not forgotten since.
+    bool Live(const std::string& sessionId) const;
+    // Sign-in and sign-out are per session, so that clients side by side keep their own.
+    bool SignedIn(const std::string& sessionId) const;
+    void SetSignedIn(const std::string& sessionId, bool signedIn);
 
-    // What a server restart or an idle time-out does: the current session is dropped, signed
-    // out, and the next discovery hands out a new one. Returns the new session ID.
+    // What a server restart or an idle time-out does: every session is dropped, signed out,
+    // and the next discovery hands out a new one. Returns the new session ID.
     std::string ForgetSessions();
     bool Forgotten(const std::string& sessionId) const;
 
@@ -67,10 +78,12 @@ public:
     bool Stopping() const;
 
 private:
+    std::string FreshSessionId() const;  // under mutex_
+
     mutable std::mutex mutex_;
     mutable std::condition_variable stopped_;
     Settings settings_;
-    bool signedIn_ = false;
+    std::map<std::string, bool> sessions_;  // live sessions: signed in or not
     std::set<std::string> forgotten_;
     bool stopping_ = false;
     ItemStore store_;

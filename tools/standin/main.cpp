@@ -1,9 +1,12 @@
 // plenko-standin: a stand-in Plenko server on 127.0.0.1 for tests, the demo and benchmarks.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -26,6 +29,7 @@ standin::Settings InitialSettings(const Options& options, std::string& error) {
     settings.requestType = options.requestType;
     settings.sessionName = options.sessionName;
     settings.sessionId = options.sessionId.empty() ? standin::RandomSessionId() : options.sessionId;
+    settings.fixedSession = !options.sessionId.empty();
     settings.account = options.account;
     settings.password = options.password;
     if (options.randJson.empty()) {
@@ -56,6 +60,23 @@ void Handle(StandinState& state, const httplib::Request& req, httplib::Response&
     }
 }
 
+// Whether a plain bind of the port fails for being in use, which httplib does not tell.
+bool PortTaken(int port) {
+    const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sock < 0) return false;
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool taken =
+        bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+        errno == EADDRINUSE;
+    close(sock);
+    return taken;
+}
+
 // One new item every so often, in turn a todo, a task, a bug and a story.
 void AddItemsOverTime(StandinState& state, double seconds) {
     for (int turn = 0; state.Sleep(seconds); ++turn) {
@@ -72,6 +93,10 @@ int main(int argc, char** argv) {
     if (!options) {
         std::cerr << "plenko-standin: " << error << "\n" << standin::Usage();
         return 2;
+    }
+    if (options->help) {
+        std::cout << standin::Usage();
+        return 0;
     }
     standin::Settings settings = InitialSettings(*options, error);
     if (!error.empty()) {
@@ -106,6 +131,12 @@ int main(int argc, char** argv) {
     }
     StandinState state(std::move(settings));
     server->new_task_queue = [] { return new httplib::ThreadPool(8); };
+    // httplib's default adds SO_REUSEPORT, with which a second stand-in binds a taken port and
+    // the two share its connections; SO_REUSEADDR alone only skips a closed socket's wait.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server->set_keep_alive_timeout(1);  // an idle connection must not hold up the stop
     server->Get(".*", [&state](const httplib::Request& req, httplib::Response& res) {
         Handle(state, req, res);
@@ -117,7 +148,12 @@ int main(int argc, char** argv) {
     else if (!server->bind_to_port("127.0.0.1", port))
         port = -1;
     if (port <= 0) {
-        std::cerr << "plenko-standin: cannot listen on 127.0.0.1:" << options->port << "\n";
+        std::cerr << "plenko-standin: cannot listen on 127.0.0.1:" << options->port
+                  << (options->port != 0 && PortTaken(options->port)
+                          ? ": the port is taken (another server listens there); choose another "
+                            "--port, or --port 0 for a free one"
+                          : "")
+                  << "\n";
         return 1;
     }
 
