@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Demo: without a server address, run the stand-in Plenko server on a free port (a new item
 # every 30 seconds) and the notifier signed in to it by itself, from BUILD_DIR/demo; with an
-# address, run the notifier from BUILD_DIR/demo-<host> to sign in to that server by hand.
+# address, run the notifier from BUILD_DIR/demo-<host> with that address filled in, to sign in
+# to that server by hand.
 # Usage: scripts/demo.sh BUILD_DIR [server-address]
 set -euo pipefail
 
@@ -29,9 +30,9 @@ if [[ -n "$server" ]]; then
     folder="$build_dir/demo-$host"
     mkdir -p "$folder"
     echo "Using the Plenko server at $server"
-    echo "Starting $notifier with its settings in $folder (type the address, account and password)"
+    echo "Starting $notifier with its settings in $folder (type your account and password)"
     cd "$folder"
-    exec "$notifier" --settings-dir .
+    exec "$notifier" --settings-dir . --server "$server"
 fi
 
 standin="$build_dir/tools/standin/plenko-standin"

@@ -26,6 +26,10 @@ struct Options {
                               "system's, for a server with its own CA (the settings' "
                               "\"/Tls/CaFile\" names one for every start).",
                               "file"};
+    QCommandLineOption server{"server",
+                              "Put <url> in the login window's server address field in place of "
+                              "the saved one; it is saved once a sign-in to it succeeds.",
+                              "url"};
     QCommandLineOption verbose{"verbose", "Print diagnostic trace messages on standard error."};
 };
 
@@ -40,6 +44,7 @@ void SetUp(QCommandLineParser& parser, const Options& options) {
     parser.addOption(options.version);
     parser.addOption(options.settingsDir);
     parser.addOption(options.caFile);
+    parser.addOption(options.server);
     parser.addOption(options.verbose);
 }
 
@@ -94,6 +99,9 @@ bool ParseCommandLine(const QStringList& arguments, CommandLine& result) {
             error = QStringLiteral("Cannot use the CA file: %1.")
                         .arg(QString::fromLocal8Bit(problem.c_str()));
     }
+    if (error.isEmpty() && parser.isSet(options.server) &&
+        parser.value(options.server).trimmed().isEmpty())
+        error = QStringLiteral("The server address must not be empty.");
     if (!error.isEmpty()) {
         Print(stderr, QStringLiteral("plenko-notifier: %1\n\n").arg(error) + parser.helpText());
         return false;
@@ -101,6 +109,7 @@ bool ParseCommandLine(const QStringList& arguments, CommandLine& result) {
     result.settingsDir = parser.value(options.settingsDir);
     if (parser.isSet(options.caFile))
         result.caFile = QFileInfo(parser.value(options.caFile)).absoluteFilePath();
+    result.server = parser.value(options.server).trimmed();
     result.verbose = parser.isSet(options.verbose);
     return true;
 }

@@ -1,6 +1,5 @@
-// The program's command line: --help, --version, --settings-dir DIR, --ca-file FILE and --verbose,
-// beside the
-// toolkit's own options, which Qt takes for itself.
+// The program's command line: --help, --version, --settings-dir DIR, --ca-file FILE,
+// --server URL and --verbose, beside the toolkit's own options, which Qt takes for itself.
 #pragma once
 
 #include <QString>
@@ -10,6 +9,7 @@
 struct CommandLine {
     QString settingsDir;  // empty: the usual place
     QString caFile;       // absolute; empty: the settings file's "/Tls/CaFile", if any
+    QString server;       // empty: the saved address
     bool verbose = false;
 };
 

@@ -74,7 +74,8 @@ void TrustCaFile(const CommandLine& options) {
                      problem.c_str());
 }
 
-int RunWindows(QApplication& app, SingleInstance& instance, SignalBridge& stopSignals) {
+int RunWindows(QApplication& app, const CommandLine& options, SingleInstance& instance,
+               SignalBridge& stopSignals) {
     AppWindows windows;
     QObject::connect(&instance, &SingleInstance::RaiseRequested, &app,
                      [&windows] { windows.BringForward(); });
@@ -90,6 +91,7 @@ int RunWindows(QApplication& app, SingleInstance& instance, SignalBridge& stopSi
                          mainWindow.ExitApp();
                      });
 
+    login.SetGivenAddress(options.server.toStdString());
     login.show();
     const int status = app.exec();
 
@@ -136,7 +138,7 @@ int Run(int& argc, char** argv) {
     SetUpApplication();
     // The digest goes to the desktop's keyring while one runs.
     keyring::KeyringInstallation keyring;
-    const int status = RunWindows(app, instance, stopSignals);
+    const int status = RunWindows(app, options, instance, stopSignals);
     platform::SetOpenUrlHook({});
     return status;
 }

@@ -32,6 +32,16 @@ using plenko::ui::ToQ;
 using plenko::ui::ToStd;
 using StringsUnit::TextId;
 
+namespace {
+
+// An address typed without a scheme is an HTTP one.
+std::string WithScheme(const std::string& url) {
+    if (url.compare(0, 7, "http://") == 0 || url.compare(0, 8, "https://") == 0) return url;
+    return "http://" + url;
+}
+
+}  // namespace
+
 TLoginForm::TLoginForm(QWidget* parent)
     : QWidget(parent), i18n::TLocalizedForm(this, "TLoginForm"), ui(new Ui::TLoginForm) {
     ui->setupUi(this);
@@ -192,12 +202,14 @@ void TLoginForm::TryAutoLogin() {
         const std::string first =
             i18n::FirstLanguage(i18n::DesktopLanguages(), i18n::SimplifiedChineseFontInstalled());
         if (first != "zh_cn") ApplyLanguage(first);
+        PutGivenAddress();
         if (refusal) sayRefusal();
         return;
     }
     Field(ui->EditPassword).Put(ToQ(plenko::User.PassMd5));
     Field(ui->EditAddress).Put(ToQ(plenko::User.Url));
     Field(ui->EditUsername).Put(ToQ(plenko::User.Account));
+    const bool otherServer = PutGivenAddress();
     LoginPassMd5 = plenko::User.PassMd5;
     ui->CheckBoxRememberMe->setChecked(true);
     if (!plenko::User.Lang.empty()) {
@@ -216,8 +228,15 @@ void TLoginForm::TryAutoLogin() {
         return;
     }
     if (!plenko::User.AutoSignIn) return;
-    StartSignIn(false);
+    // The saved sign-in is for another server than the one asked for: the user signs in.
+    if (!otherServer) StartSignIn(false);
     ui->CheckBoxAutoSignIn->setChecked(true);
+}
+
+bool TLoginForm::PutGivenAddress() {
+    if (givenAddress_.empty()) return false;
+    Field(ui->EditAddress).Put(ToQ(givenAddress_));
+    return WithScheme(givenAddress_) != plenko::User.Url;
 }
 
 bool TLoginForm::CheckInputs() {
@@ -239,10 +258,7 @@ void TLoginForm::BitBtnLoginClick() {
     if (signIn_->Running() || !CheckInputs()) return;
     plenko::User.Account = ToStd(ui->EditUsername->text());
     plenko::User.PassMd5 = LoginPassMd5;
-    std::string url = ToStd(ui->EditAddress->text());
-    if (url.compare(0, 7, "http://") != 0 && url.compare(0, 8, "https://") != 0)
-        url = "http://" + url;
-    plenko::User.Url = url;
+    plenko::User.Url = WithScheme(ToStd(ui->EditAddress->text()));
     StartSignIn(true);
 }
 

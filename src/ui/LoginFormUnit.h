@@ -32,6 +32,11 @@ public:
     void SetMainWindow(QWidget* mainWindow) { mainWindow_ = mainWindow; }
     void SetAboutForm(TAboutForm* aboutForm) { aboutForm_ = aboutForm; }
 
+    // The server address the command line gives (--server): the first show puts it in the
+    // address field in place of the saved one, and signs in by itself only when it is the
+    // saved address. Nothing of it is saved before a sign-in succeeds.
+    void SetGivenAddress(const std::string& url) { givenAddress_ = url; }
+
     // Fills the fields from the saved settings and starts an automatic sign-in when wanted.
     void TryAutoLogin();
     // True when all three fields are filled in; otherwise shows why.
@@ -91,6 +96,8 @@ private:
     void StartSignIn(bool fromButton);
     void CheckLanguageItem(const std::string& code);
     std::string TitleText() const;
+    // Puts the given address in its field; true when it names another server than the saved.
+    bool PutGivenAddress();
     PlaceholderField& Field(const QLineEdit* edit);
 
     std::unique_ptr<Ui::TLoginForm> ui;
@@ -98,6 +105,7 @@ private:
     TAboutForm* aboutForm_ = nullptr;
     bool busyCaption_ = false;  // the button shows the busy caption of a sign-in it started
     bool formClosed_ = false;
+    std::string givenAddress_;
     std::vector<PlaceholderField> fields_;  // address, account, password
     std::unique_ptr<LoginLayout> layout_;
     std::unique_ptr<SignInTask> signIn_ = std::make_unique<SignInTask>();

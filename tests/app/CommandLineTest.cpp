@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -39,8 +40,8 @@ TEST_P(InfoOptionTest, AnswersOnStdoutWithoutADisplay) {
         EXPECT_EQ(out, std::string("plenko-notifier ") + PLENKO_VERSION + "\n");
     } else {
         EXPECT_EQ(out.rfind("Usage: ", 0), 0u) << out;
-        for (const char* option :
-             {"--help", "--version", "--settings-dir <dir>", "--ca-file <file>", "--verbose"})
+        for (const char* option : {"--help", "--version", "--settings-dir <dir>",
+                                   "--ca-file <file>", "--server <url>", "--verbose"})
             EXPECT_NE(out.find(option), std::string::npos) << option << " missing from\n" << out;
     }
     // Nothing was started: no socket, no settings folder.
@@ -87,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"unknownShort", {"-x"}, "'x'"},
                       BadCase{"missingFolder", {"--settings-dir"}, "settings-dir"},
                       BadCase{"emptyFolder", {"--settings-dir="}, "must not be empty"},
+                      BadCase{"missingServer", {"--server"}, "server"},
+                      BadCase{"emptyServer", {"--server", " "}, "must not be empty"},
                       BadCase{"strayArgument", {"stray"}, "'stray'"},
                       BadCase{"missingCaFile",
                               {"--ca-file", "/nonexistent/plenko-ca.pem"},
@@ -109,6 +112,20 @@ TEST(QtOptionsTest, PlatformOptionReachesQt) {
     EXPECT_TRUE(program.Running()) << program.Stderr();
     program.Signal(SIGTERM);
     EXPECT_EQ(program.WaitForExit(20s), 0) << program.Stderr();
+}
+
+// A run that only had the address filled in, ended without a sign-in, leaves no trace of it.
+TEST(ServerOptionTest, AddressIsNotSavedWithoutASignIn) {
+    Sandbox sandbox;
+    AppProcess program(
+        sandbox, {{"--settings-dir", "here", "--server", "https://plenko.example.com"}, {}, {}});
+    ASSERT_TRUE(WaitForSockets(sandbox, 1)) << program.Stderr();
+    program.Signal(SIGTERM);
+    ASSERT_EQ(program.WaitForExit(20s), 0) << program.Stderr();
+    const std::filesystem::path file = sandbox.Work() / "here" / "config.json";
+    const std::string saved =
+        std::filesystem::exists(file) ? testsupport::ReadFile(file.string()) : std::string();
+    EXPECT_EQ(saved.find("plenko.example.com"), std::string::npos) << saved;
 }
 
 }  // namespace

@@ -333,6 +333,48 @@ TEST_F(LoginWindowTest, AutomaticSignInShowsTheMainWindowAndNotAgainAfterSignOut
     EXPECT_FALSE(login->SignInRunning());
 }
 
+// --server: the address asked for stands in the field; a remembered automatic sign-in runs
+// only when it is to that same server.
+TEST_F(LoginWindowTest, GivenAddressIsFilledInAndSignsInOnlyToTheSavedServer) {
+    testsupport::Standin standin;
+    const std::string bare = standin.BaseUrl().substr(7);  // as typed, without "http://"
+    struct Case {
+        const char* name;
+        std::optional<std::string> savedUrl;  // a remembered automatic sign-in to it
+        bool signsIn;
+    };
+    for (const Case& c : {Case{"first start", std::nullopt, false},
+                          Case{"saved for another server", "http://127.0.0.1:1", false},
+                          Case{"saved for this server", standin.BaseUrl(), true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("config.json");
+        if (c.savedUrl) WriteSavedSignIn(*c.savedUrl, "demo", "demo123", true, "zh_cn");
+        const std::string before =
+            c.savedUrl ? testsupport::ReadFile("config.json") : std::string();
+        login = Make<TLoginForm>();
+        mainWindow = Make<QWidget>();
+        login->SetMainWindow(mainWindow);
+        login->SetGivenAddress(bare);
+        login->show();
+
+        EXPECT_EQ(Edit("EditAddress")->text().toStdString(), bare);
+        EXPECT_EQ(login->SignInRunning(), c.signsIn);
+        if (c.savedUrl) {
+            EXPECT_EQ(Edit("EditUsername")->text(), "demo");
+            EXPECT_TRUE(Box("CheckBoxAutoSignIn")->isChecked());
+        }
+        if (c.signsIn) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return mainWindow->isVisible(); }, 15000));
+        } else {
+            // Nothing was written for the address that was only filled in.
+            EXPECT_EQ(c.savedUrl ? testsupport::ReadFile("config.json") : std::string(), before);
+            EXPECT_EQ(std::filesystem::exists("config.json"), c.savedUrl.has_value());
+        }
+        ASSERT_TRUE(WaitForSignInEnd());
+        while (!windows.empty()) windows.pop_back();
+    }
+}
+
 TEST_F(LoginWindowTest, TypedSignInWithoutSchemeReachesTheServer) {
     testsupport::Standin standin;
     ShowLogin();
