@@ -156,6 +156,8 @@ std::string SettingsShapeProblem(const Json& root) {
         {"/Links/HelpApi", Type::String, false},
         {"/Notify", Type::Object, false},
         {"/Notify/Desktop", Type::Boolean, false},
+        {"/Tls", Type::Object, false},
+        {"/Tls/CaFile", Type::String, false},
     };
     if (!root.is_object()) return "its top level is not a JSON object";
     for (const Known& member : known) {
