@@ -55,7 +55,9 @@ TMainForm::TMainForm(QWidget* parent)
                    ArmSyncTimer();
                }}),
       bar_(this, ui->LabelLoadingProgressbar, [this] { return loader_.Busy(); }),
-      announcer_(menus_, [this](BrowseType tab) { return pages_[tab].Label()->text(); }),
+      announcer_(
+          menus_, [this](BrowseType tab) { return pages_[tab].Label()->text(); },
+          [this](const std::string& failure) { DisplayMessage(failure, "danger"); }),
       autostart_(menus_, [this](const std::string& failure) { DisplayMessage(failure, "danger"); }),
       sync_(this) {
     SetUpLook();

@@ -39,9 +39,11 @@ QStringList NewRows(const plenko::TDataResult& result) {
 
 }  // namespace
 
-Announcer::Announcer(TrayMenus& menus, std::function<QString(plenko::BrowseType)> tabCaption)
+Announcer::Announcer(TrayMenus& menus, std::function<QString(plenko::BrowseType)> tabCaption,
+                     std::function<void(const std::string&)> report)
     : menus_(menus),
       tabCaption_(std::move(tabCaption)),
+      report_(std::move(report)),
       notifications_(new DesktopNotifications(this)) {
     saved_ = plenko::ReadSettingFlag(kChoiceSetting);
     baseHint_ = menus_.Tray()->toolTip();
@@ -69,12 +71,15 @@ void Announcer::AddMenuItems(QAction* trayBefore, QAction* navigationBefore) {
 }
 
 void Announcer::Choose(bool on) {
-    saved_ = on;
-    // The choice holds for this run either way; a file that cannot take it is reported.
+    // A choice the file did not take would be gone after a restart: the items go back to what
+    // is saved (the menus show it once this returns) and the user is told why.
     std::string reason;
     if (!plenko::WriteSettingFlag(kChoiceSetting, on, &reason)) {
         plenko::Trace("DesktopNotifications", reason);
+        if (report_) report_(StringsUnit::Format(TextId::rserrorsavesettings, reason.c_str()));
+        return;
     }
+    saved_ = on;
     if (!on) notifications_->Close();
 }
 

@@ -23,7 +23,9 @@ class Announcer : public QObject {
     Q_OBJECT
 public:
     // tabCaption gives a tab's caption in the current language, for the tray's hint.
-    Announcer(TrayMenus& menus, std::function<QString(plenko::BrowseType)> tabCaption);
+    // report shows a choice that could not be saved to the user, in the current language.
+    Announcer(TrayMenus& menus, std::function<QString(plenko::BrowseType)> tabCaption,
+              std::function<void(const std::string&)> report);
     ~Announcer() override;
 
     // Adds the item to the tray menu before trayBefore and to the menu icon's menu before
@@ -67,6 +69,7 @@ private:
 
     TrayMenus& menus_;
     std::function<QString(plenko::BrowseType)> tabCaption_;
+    std::function<void(const std::string&)> report_;
     DesktopNotifications* notifications_;
     QAction* trayItem_ = nullptr;
     QAction* navigationItem_ = nullptr;

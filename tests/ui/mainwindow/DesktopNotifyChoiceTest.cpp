@@ -2,15 +2,22 @@
 // leaves in the settings file.
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
+
+#include <QPlainTextEdit>
 #include <filesystem>
+#include <iostream>
 
 #include "MainWindowFixture.h"
 #include "api/Settings.h"
 #include "i18n/LocalizedForms.h"
+#include "platform/AtomicFile.h"
 
 using namespace mainwindow_test;
 
@@ -96,13 +103,95 @@ TEST_F(DesktopNotifyChoiceTest, ChoosingInEitherMenuChecksBothAndKeepsTheFilesOt
     EXPECT_EQ(plenko::ReadSettingFlag("/Notify/Desktop"), true);
 }
 
-TEST_F(DesktopNotifyChoiceTest, FileThatIsNoSettingsFileIsLeftAlone) {
+// A choice that the file did not take is gone after a restart: the items go back to what is
+// saved and the message panel says why.
+std::string PanelText(const TMainForm& window) {
+    const auto* panel = window.findChild<QPlainTextEdit*>("MemoMessager");
+    return panel != nullptr && panel->isVisible() ? panel->toPlainText().toStdString() : "";
+}
+
+TEST_F(DesktopNotifyChoiceTest, FileThatIsNoSettingsFileIsLeftAloneAndTheTickGoesBack) {
     testsupport::WriteFile("config.json", "{ not json");
     TMainForm window;
+    window.show();
     QAction* item = Items(window)[0];
+    const bool before = item->isChecked();
     item->trigger();
-    EXPECT_TRUE(item->isChecked()) << "the choice holds for this run";
+    for (QAction* each : Items(window)) EXPECT_EQ(each->isChecked(), before);
+    EXPECT_EQ(window.Announcements().DesktopNotificationsChosen(), before);
+    EXPECT_THAT(PanelText(window), testing::StartsWith("无法保存设置文件："));
+    EXPECT_THAT(PanelText(window), testing::HasSubstr("not a settings file"));
     EXPECT_EQ(testsupport::ReadFile("config.json"), "{ not json");
+}
+
+// A small tmpfs of the test's own, filled up: the disk is full for real. Without the right to
+// mount one (not root), the save helper's injected fault stands in, and the test says so.
+class FullDisk {
+public:
+    explicit FullDisk(const std::filesystem::path& folder) : folder_(folder) {
+        std::filesystem::create_directories(folder);
+        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0;
+        std::cout << (mounted_ ? "full disk: a filled 64 KiB tmpfs\n"
+                               : "full disk: the save helper's injected fault (cannot mount)\n");
+    }
+    ~FullDisk() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    // Takes every free byte.
+    void Fill() {
+        if (!mounted_) {
+            platform::SetWriteFaultForTesting([](const std::string&) {
+                return std::string("injected: No space left on device");
+            });
+            return;
+        }
+        const int fd = ::open((folder_ / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::write(fd, block.data(), 1);  // the last partial block
+        ::close(fd);
+    }
+    void Free() {
+        platform::SetWriteFaultForTesting(nullptr);
+        std::filesystem::remove(folder_ / "filler");
+    }
+
+private:
+    std::filesystem::path folder_;
+    bool mounted_ = false;
+};
+
+TEST_F(DesktopNotifyChoiceTest, ChoiceThatCannotBeSavedOnAFullDiskGoesBackAndIsSaid) {
+    FullDisk disk(dir.Path() / "full");
+    const std::string file = (dir.Path() / "full" / "config.json").string();
+    const std::string saved = R"({"Notify": {"Desktop": false}, "Kept": 1})";
+    testsupport::WriteFile(file, saved);
+    plenko::SetSettingsFile(file);
+    disk.Fill();
+    {
+        TMainForm window;
+        window.show();
+        const std::vector<QAction*> items = Items(window);
+        ASSERT_FALSE(items[0]->isChecked());
+        items[1]->trigger();
+        for (QAction* item : items) EXPECT_FALSE(item->isChecked());
+        EXPECT_FALSE(window.Announcements().DesktopNotificationsChosen());
+        EXPECT_THAT(PanelText(window), testing::StartsWith("无法保存设置文件："));
+        EXPECT_THAT(PanelText(window), testing::HasSubstr("No space left on device"));
+        EXPECT_EQ(testsupport::ReadFile(file), saved);
+
+        // Room again: the next choice is saved and holds.
+        disk.Free();
+        items[0]->trigger();
+        for (QAction* item : items) EXPECT_TRUE(item->isChecked());
+        EXPECT_EQ(plenko::ReadSettingFlag("/Notify/Desktop"), true);
+    }
+    plenko::SetSettingsFile("");
 }
 
 }  // namespace
