@@ -6,6 +6,7 @@
 #include "Look.h"
 #include "Pictures.h"
 #include "QtText.h"
+#include "ScreenFit.h"
 #include "ScreenInfo.h"
 #include "api/PlenkoAPIUnit.h"
 #include "api/WebAddresses.h"
@@ -40,6 +41,7 @@ TAboutForm::TAboutForm(QWidget* parent)
     connect(ui->LabelVersion2, &ClickableLabel::clicked, this, &TAboutForm::LabelVersion2Click);
     connect(ui->LabelVersion3, &ClickableLabel::clicked, this, &TAboutForm::LabelVersion3Click);
     widgets::ReleaseBackingStoreWhileHidden(this);
+    widgets::KeepInsideScreen(this);
     FormCreate();
 }
 
@@ -73,6 +75,7 @@ void TAboutForm::showEvent(QShowEvent* event) {
     // In the middle of the screen at every display.
     const QRect screen = PrimaryScreenGeometry().bounds;
     move(screen.center() - rect().center());
+    widgets::FitInsideScreen(this);
     // Drawn for each display and dropped after it: the dialog is rarely open.
     ui->Image1->setPixmap(
         PicturePixmap(QStringLiteral("about-background"), size(), devicePixelRatioF()));

@@ -6,6 +6,7 @@
 #include "HiddenWindowRelease.h"
 #include "Look.h"
 #include "Pictures.h"
+#include "ScreenFit.h"
 #include "api/PlenkoAPIUnit.h"
 #include "ui_CloseConfirmFormUnit.h"
 
@@ -27,6 +28,7 @@ TCloseConfirmForm::TCloseConfirmForm(QWidget* parent)
     connect(ui->RadioButton2, &QRadioButton::clicked, this, &TCloseConfirmForm::RadioButton1Click);
     connect(ui->Button1, &QPushButton::clicked, this, &TCloseConfirmForm::Button1Click);
     widgets::ReleaseBackingStoreWhileHidden(this);
+    widgets::KeepInsideScreen(this);
     FormCreate();
 }
 

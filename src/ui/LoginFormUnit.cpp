@@ -15,6 +15,7 @@
 #include "ModalHook.h"
 #include "Pictures.h"
 #include "QtText.h"
+#include "ScreenFit.h"
 #include "ScreenInfo.h"
 #include "TabChain.h"
 #include "X11WindowState.h"
@@ -59,6 +60,7 @@ TLoginForm::TLoginForm(QWidget* parent)
     layout_ = std::make_unique<LoginLayout>(this, ui.get());
     resize(LoginLayout::kDrawnSize);
     widgets::ReleaseBackingStoreWhileHidden(this);
+    widgets::KeepInsideScreen(this);
     FormCreate();
 }
 

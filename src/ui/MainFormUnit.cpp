@@ -16,6 +16,7 @@
 #include "NotifyingTimer.h"
 #include "PopWindowUnit.h"
 #include "Resources.h"
+#include "ScreenFit.h"
 #include "TabChain.h"
 #include "ui_MainFormUnit.h"
 
@@ -64,6 +65,7 @@ TMainForm::TMainForm(QWidget* parent)
     ConnectHandlers();
     SetUpKeyboard();
     widgets::ReleaseBackingStoreWhileHidden(this);
+    widgets::KeepInsideScreen(this);
     FormCreate();
     // TimerAutoSync is armed from the first show after a sign-in: until then every load it
     // asked for would be refused.

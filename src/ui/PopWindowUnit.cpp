@@ -220,6 +220,9 @@ void TPopWindow::Timer1Timer() {
         if (finalTop < popTop_) {
             popTop_ = std::max(finalTop, popTop_ - height() / 10);
             move(x(), popTop_);
+            // At a fractional scale logical pixels fall between the screen's: the right edge,
+            // and at the end the bottom edge, go exactly on the work area's.
+            x11state::AlignToWorkAreaCorner(this, popTop_ == finalTop);
             KeepAbove(this);
             ShowTitleHovered();
             lastStepTime_ = platform::MonotonicNow();

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -121,6 +122,92 @@ void TieToOpener(QWidget* dialog, QWidget* opener) {
     QWindow* parent = owner && owner->isVisible() ? owner->windowHandle() : nullptr;
     if (handle) handle->setTransientParent(parent);
     KeepOutOfTaskbar(dialog);
+}
+
+namespace {
+
+xcb_window_t RootOf(xcb_connection_t* connection, xcb_window_t window) {
+    Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+    return tree ? tree->root : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+}
+
+// The window's rectangle in root coordinates, border included.
+std::optional<QRect> RootRect(xcb_connection_t* connection, xcb_window_t window) {
+    const auto geometryCookie = xcb_get_geometry(connection, window);
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, geometryCookie, nullptr));
+    if (!geometry) return std::nullopt;
+    Reply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, geometry->root, 0, 0), nullptr));
+    if (!place) return std::nullopt;
+    const int border = geometry->border_width;
+    return QRect(place->dst_x - border, place->dst_y - border, geometry->width + 2 * border,
+                 geometry->height + 2 * border);
+}
+
+}  // namespace
+
+std::optional<QRect> NativeWorkArea(const QWidget* window) {
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window || !window->windowHandle()) return std::nullopt;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const xcb_window_t root = RootOf(connection, id);
+    if (root == XCB_WINDOW_NONE) return std::nullopt;
+    const std::optional<QRect> whole = RootRect(connection, root);
+    if (!whole) return std::nullopt;
+    // The window's screen, from Qt's logical one, rounded outwards: the work area spans every
+    // monitor.
+    const qreal ratio = window->devicePixelRatioF();
+    const QRect logical = window->screen() ? window->screen()->geometry() : QRect();
+    QRect screen = whole->intersected(QRectF(logical.x() * ratio, logical.y() * ratio,
+                                             logical.width() * ratio, logical.height() * ratio)
+                                          .toAlignedRect());
+    if (screen.isEmpty()) screen = *whole;
+
+    const auto [workAreaAtom] = InternAtoms<1>(connection, {"_NET_WORKAREA"});
+    if (!workAreaAtom) return screen;
+    Reply<xcb_get_property_reply_t> area(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, workAreaAtom, XCB_ATOM_CARDINAL, 0, 4),
+        nullptr));
+    if (!area || area->format != 32 || area->value_len < 4) return screen;
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(area.get()));
+    const QRect work(static_cast<int>(values[0]), static_cast<int>(values[1]),
+                     static_cast<int>(values[2]), static_cast<int>(values[3]));
+    const QRect inside = work.intersected(screen);
+    return inside.isEmpty() ? screen : inside;
+}
+
+std::optional<QRect> NativeFrame(const QWidget* window) {
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window || !window->testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    // The child of the root that holds the window: the manager's frame, or the window itself.
+    xcb_window_t top = static_cast<xcb_window_t>(window->winId());
+    for (int depth = 0; depth < 16; ++depth) {
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, top), nullptr));
+        if (!tree) return std::nullopt;
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) break;
+        top = tree->parent;
+    }
+    return RootRect(connection, top);
+}
+
+bool AlignToWorkAreaCorner(QWidget* window, bool bottom) {
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window || !window->testAttribute(Qt::WA_WState_Created)) return false;
+    const std::optional<QRect> work = NativeWorkArea(window);
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const std::optional<QRect> place = RootRect(connection, id);
+    if (!work || !place) return false;
+    const int x = work->x() + work->width() - place->width();
+    const int y = bottom ? work->y() + work->height() - place->height() : place->y();
+    if (x == place->x() && y == place->y()) return true;
+    const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y)};
+    xcb_configure_window(connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(connection);
+    return true;
 }
 
 }  // namespace x11state

@@ -17,6 +17,7 @@ std::optional<int> DesktopHost::Prepare(const std::vector<std::string>&) {
     }
     qputenv("DISPLAY", desktop_->Display().c_str());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!XDesktop::Scale().empty()) qputenv("QT_SCALE_FACTOR", XDesktop::Scale().c_str());
     qputenv("XDG_RUNTIME_DIR", desktop_->Folder("runtime").c_str());
     // Without a session bus of its own (dbus-run-session), libdbus would start one through the
     // X server and leave it running: point it at nothing instead.

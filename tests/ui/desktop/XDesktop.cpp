@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -96,12 +97,25 @@ std::string XDesktop::Folder(const std::string& name) const {
     return dir_.File(name);
 }
 
+std::string XDesktop::ScreenSize() {
+    const char* screen = std::getenv("PLENKO_TEST_SCREEN");
+    const std::string size = screen && *screen ? screen : "1280x800";
+    return size.substr(0, size.find('@'));
+}
+
+std::string XDesktop::Scale() {
+    const char* screen = std::getenv("PLENKO_TEST_SCREEN");
+    const std::string size = screen ? screen : "";
+    const size_t at = size.find('@');
+    return at == std::string::npos ? std::string() : size.substr(at + 1);
+}
+
 void XDesktop::StartServer() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     // The server picks a free display and writes its number to the pipe when it is ready.
-    server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
-                     "-nolisten", "tcp"},
+    server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                     ScreenSize() + "x24", "-nolisten", "tcp"},
                     {}, Folder("xvfb.log"), fds[1]);
     close(fds[1]);
     std::string number;

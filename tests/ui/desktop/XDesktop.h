@@ -1,6 +1,7 @@
 // A private X desktop for one test program: Xvfb on a free display with icewm on it, a window
 // manager with a task bar and an XEmbed tray. Both stop with this object, or with the test
-// program if it dies first.
+// program if it dies first. The screen is 1280 x 800 unless PLENKO_TEST_SCREEN says otherwise,
+// as "1024x600", or "1366x768@1.25" for a screen the program scales by 125 %.
 #pragma once
 
 #include <sys/types.h>
@@ -24,6 +25,10 @@ public:
     const std::string& Display() const { return display_; }
     // A folder of the desktop's own, for XDG_RUNTIME_DIR and the like.
     std::string Folder(const std::string& name) const;
+
+    // From PLENKO_TEST_SCREEN: "1280x800" and the like, and the scale ("1.25"; empty: none).
+    static std::string ScreenSize();
+    static std::string Scale();
 
 private:
     void StartServer();

@@ -249,9 +249,10 @@ TEST_F(MainWindowTest, LoadingBarRestsWhileHiddenButAverageIsKept) {
 TEST_F(MainWindowTest, CloseChoicesMinimiseExitOrAsk) {
     TCloseConfirmForm dialog(main.get());
     main->SetCloseConfirmForm(&dialog);
-    main->move(200, 100);
+    main->move(200, 50);
     main->show();
     login->show();
+    const QPoint mainPos = main->pos();
     QPoint dialogPos;
     int asked = 0;
     SetModalAnswerForTesting([&](QDialog* shown) {
@@ -263,7 +264,7 @@ TEST_F(MainWindowTest, CloseChoicesMinimiseExitOrAsk) {
     plenko::User.CloseOption = -1;
     main->close();
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(dialogPos, QPoint(200 + (350 - dialog.width()) / 2, 100));
+    EXPECT_EQ(dialogPos, QPoint(mainPos.x() + (350 - dialog.width()) / 2, mainPos.y()));
     EXPECT_TRUE(main->MinimisedToTray());
     EXPECT_FALSE(main->isVisible());
     EXPECT_TRUE(main->findChild<QSystemTrayIcon*>("TrayIconMain")->isVisible());
