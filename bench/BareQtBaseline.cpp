@@ -1,10 +1,13 @@
 // The yardstick for the program's memory: a bare Qt window with one label that has also set
-// libcurl up with OpenSSL and made one HTTPS request. Prints "rss_kb N" and "pss_kb N".
+// libcurl up with OpenSSL and made one HTTPS request. Prints "rss_kb N" and "pss_kb N", and
+// "shown_at_ms N": the wall clock (ms since the epoch) when the event loop first ran with the
+// window shown, for the time from the start to a window.
 #include <curl/curl.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 
 #include "ProcessFigures.h"
@@ -28,6 +31,13 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, argv);
     QLabel label(text);
     label.show();
+    long long shownAt = 0;
+    QTimer::singleShot(0, &app, [&shownAt] {
+        shownAt = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+    });
+    app.processEvents();
 
     curl_global_init(CURL_GLOBAL_DEFAULT);
     CURL* easy = curl_easy_init();
@@ -45,6 +55,7 @@ int main(int argc, char** argv) {
     app.exec();
     std::printf("rss_kb %lld\n", figures::ResidentKb());
     std::printf("pss_kb %lld\n", figures::ProportionalKb());
+    std::printf("shown_at_ms %lld\n", shownAt);
     curl_global_cleanup();
     return 0;
 }

@@ -7,6 +7,8 @@
 //   idle SECONDS:        minimises to the tray, waits, prints the wake-ups (voluntary context
 //                        switches) of the window thread and of the whole process over that time
 // Arguments: https-url ca-file mode [numbers]. Runs in the current folder (config.json).
+// "system:FILE" as the CA file trusts FILE beside the system's roots, as a user's CA file does;
+// a plain FILE is trusted alone.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -27,6 +29,7 @@
 #include "Resources.h"
 #include "api/Http.h"
 #include "api/PlenkoAPIUnit.h"
+#include "api/TrustedRoots.h"
 #include "platform/Browser.h"
 #include "platform/Heap.h"
 
@@ -181,18 +184,20 @@ int Stall(TMainForm& form, const std::string& url, int items) {
         RunFor(200);
         meter.Stop();
         const double scroll = meter.LongestMs();
-        std::printf("round %d: longest stall %.1f ms while loading and showing, %.1f ms while "
-                    "scrolling to the end and back\n",
-                    round, load, scroll);
+        std::printf(
+            "round %d: longest stall %.1f ms while loading and showing, %.1f ms while "
+            "scrolling to the end and back\n",
+            round, load, scroll);
         if (round > 0) {
             worst = std::max(worst, load);
             worstScroll = std::max(worstScroll, scroll);
             over16 += loadOver16 + meter.Over16();
         }
     }
-    std::printf("longest_stall_ms %.1f (showing %d items, rounds 1-5), scrolling %.1f; "
-                "stalls over 16 ms: %d\n",
-                worst, items, worstScroll, over16);
+    std::printf(
+        "longest_stall_ms %.1f (showing %d items, rounds 1-5), scrolling %.1f; "
+        "stalls over 16 ms: %d\n",
+        worst, items, worstScroll, over16);
     return 0;
 }
 
@@ -223,8 +228,8 @@ int Idle(TMainForm& form, int seconds) {
     }
     const double minutes = seconds / 60.0;
     std::printf("tray %s, minimised_to_tray %d, tabs reloaded meanwhile %d, over %d s\n",
-                realTray ? "of the desktop" : "simulated", form.MinimisedToTray() ? 1 : 0,
-                reloaded, seconds);
+                realTray ? "of the desktop" : "simulated", form.MinimisedToTray() ? 1 : 0, reloaded,
+                seconds);
     std::printf("window thread wake-ups %lld, per_minute %.1f\n", windowWakeUps,
                 windowWakeUps / minutes);
     std::printf("process wake-ups %lld, per_minute %.1f (every thread, ended ones included)\n",
@@ -234,8 +239,8 @@ int Idle(TMainForm& form, int seconds) {
     std::printf("threads alive at the end:\n");
     for (const auto& thread : figures::LiveThreads()) {
         const auto before = threadsBefore.find(thread.tid);
-        const long long since = thread.wakeUps - (before == threadsBefore.end() ? 0
-                                                                               : before->second.wakeUps);
+        const long long since =
+            thread.wakeUps - (before == threadsBefore.end() ? 0 : before->second.wakeUps);
         std::printf("  %-16s wake-ups %lld%s\n", thread.name.c_str(), since,
                     before == threadsBefore.end() ? " (started meanwhile)" : "");
     }
@@ -274,7 +279,11 @@ int main(int argc, char** argv) {
     RunFor(300);
     Stage("login window shown");
 
-    plenko::SetHttpCaFileForTesting(argv[2]);
+    const std::string caFile = argv[2];
+    if (caFile.rfind("system:", 0) == 0)
+        plenko::SetTrustedCaFile(caFile.substr(7));
+    else
+        plenko::SetHttpCaFileForTesting(caFile);
     plenko::User.Url = url;
     plenko::User.Account = "demo";
     plenko::User.PassMd5 = plenko::Md5Hex("demo123");

@@ -9,12 +9,13 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" -j"${JOBS:-6}" --target plenko-standin plenko_probe_main_window \
-    plenko_probe_bare_qt >/dev/null
+    plenko_probe_bare_qt plenko-notifier plenko_bench_https plenko_probe_wire >/dev/null
 
 WORK=$(mktemp -d)
 STANDIN_PID=
 cleanup() {
     [ -n "$STANDIN_PID" ] && kill "$STANDIN_PID" 2>/dev/null || true
+    for pid in ${EXTRA_PIDS:-}; do kill "$pid" 2>/dev/null || true; done
     rm -rf "$WORK"
 }
 trap cleanup EXIT INT TERM
@@ -39,6 +40,27 @@ done
 # window manager (task bar and XEmbed tray) and on a private session bus.
 on_desktop() {
     "$SCRIPTS/desktop.sh" "$@"
+}
+
+# A bundle the size of the system's trusted roots that also trusts the stand-in: what a
+# yardstick loads when it uses the same store as the program with its CA file.
+BUNDLE=$WORK/bundle.pem
+cat "$(curl-config --ca 2>/dev/null || echo /etc/ssl/certs/ca-certificates.crt)" "$CA" >"$BUNDLE"
+
+# start_standin [ARGS...]: another stand-in; sets STANDIN_URL (stopped with the script).
+EXTRA_PIDS=
+start_standin() {
+    out=$(mktemp "$WORK/standin.XXXXXX")
+    "$BUILD/tools/standin/plenko-standin" --quiet "$@" >"$out" 2>&1 &
+    EXTRA_PIDS="$EXTRA_PIDS $!"
+    STANDIN_URL=
+    for _ in $(seq 100); do
+        STANDIN_URL=$(sed -n 's/^plenko-standin listening on //p' "$out")
+        [ -n "$STANDIN_URL" ] && return 0
+        sleep 0.1
+    done
+    echo "stand-in did not start" >&2
+    exit 1
 }
 
 # The middle of three numbers.

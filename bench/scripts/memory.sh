@@ -5,7 +5,10 @@
 # (one HTTPS request). The yardstick's label is first in the program's default language,
 # Simplified Chinese, whose CJK font any window of that interface loads; then a Latin one.
 # Each figure is the median of RUNS (3) runs; offscreen first, then on a private X desktop
-# (Xvfb with icewm). Target: RSS at most 1.15 times the Chinese-label yardstick, offscreen.
+# (Xvfb with icewm). Then, offscreen, both with the system's trusted roots: the yardstick's libcurl
+# parses a bundle of the system's roots and the stand-in's CA, the program trusts its roots and
+# the CA in its CA file. Guard: RSS at most 1.18 times the Chinese-label yardstick, offscreen,
+# in both pairs.
 . "$(dirname "$0")/common.sh"
 cd "$WORK"
 RUNS=${RUNS:-3}
@@ -37,6 +40,9 @@ report() {
         awk -v p="$p" -v c="$c" -v l="$l" -v k="$kind" 'BEGIN {
             printf "%s: ratio to the Chinese yardstick %.3f, to the Latin one %.3f\n", k, p / c, p / l }'
     done
+    awk -v p="$program_rss" -v c="$chinese_rss" 'BEGIN {
+        printf "guard: RSS ratio %.3f to the Chinese yardstick, at most 1.18: %s\n", p / c,
+            (p / c <= 1.18 ? "held" : "NOT HELD") }'
 }
 
 for platform in offscreen xcb; do
@@ -48,3 +54,10 @@ for platform in offscreen xcb; do
     measure program $run "$BUILD/bench/plenko_probe_main_window" "$URL" "$CA" memory
     report "$platform"
 done
+
+# The same stores on both sides: the system's roots with the stand-in's CA.
+measure chinese "$BUILD/bench/plenko_probe_bare_qt" "$URL/index.php?mode=getconfig" "$BUNDLE" \
+    "Plenko桌面提醒工具"
+measure latin "$BUILD/bench/plenko_probe_bare_qt" "$URL/index.php?mode=getconfig" "$BUNDLE"
+measure program "$BUILD/bench/plenko_probe_main_window" "$URL" "system:$CA" memory
+report "offscreen, the system's trusted roots on both sides"

@@ -1,5 +1,6 @@
 #include "TrustedRoots.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -110,6 +111,24 @@ std::string AddPemFile(const std::string& path, X509_STORE* store) {
     return count > 0 ? std::string() : path + ": holds no PEM certificate";
 }
 
+// True when `dir` holds OpenSSL's subject-hash links ("1a2b3c4d.0"), the form in which a root
+// can be found by its name without reading the others.
+bool IsHashedFolder(const std::string& dir) {
+    DIR* folder = opendir(dir.c_str());
+    if (folder == nullptr) return false;
+    bool hashed = false;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.size() == 10 && name.compare(8, 2, ".0") == 0 &&
+            name.find_first_not_of("0123456789abcdef") == 8) {
+            hashed = true;
+            break;
+        }
+    }
+    closedir(folder);
+    return hashed;
+}
+
 std::shared_ptr<const TrustedRoots> Build(const Sources& sources) {
     auto roots = std::make_shared<TrustedRoots>();
     roots->store = X509_STORE_new();
@@ -117,14 +136,18 @@ std::shared_ptr<const TrustedRoots> Build(const Sources& sources) {
     // What libcurl sets on the store it would have made: issuers from the store first, and a
     // trusted intermediate or leaf may end a chain.
     X509_STORE_set_flags(roots->store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
-    if (!sources.systemFile.empty()) {
-        // A machine without the bundle trusts what else there is, as libcurl would.
-        X509_STORE_load_file(roots->store, sources.systemFile.c_str());
-    }
-    if (!sources.systemDir.empty()) {
+    // The system's folder holds the same roots as its bundle, each under its subject's hash:
+    // a chain then reads and parses only the root it ends in (once; the store keeps it), where
+    // the bundle would cost some 20 ms of parsing at the first request. Without such a folder
+    // the bundle is parsed whole.
+    const bool hashed = !sources.systemDir.empty() && IsHashedFolder(sources.systemDir);
+    if (hashed) {
         X509_LOOKUP* lookup = X509_STORE_add_lookup(roots->store, X509_LOOKUP_hash_dir());
         if (lookup != nullptr)
             X509_LOOKUP_add_dir(lookup, sources.systemDir.c_str(), X509_FILETYPE_PEM);
+    } else if (!sources.systemFile.empty()) {
+        // A machine without the bundle trusts what else there is, as libcurl would.
+        X509_STORE_load_file(roots->store, sources.systemFile.c_str());
     }
     if (!sources.caFile.empty()) roots->caFileProblem = AddPemFile(sources.caFile, roots->store);
     ERR_clear_error();

@@ -172,6 +172,16 @@ TEST_F(TrustTest, CaFileCountsBesideTheSystemRootsNeverInsteadOfThem) {
     EXPECT_NE(HttpGet(urlB), "") << "the system's roots still count";
 }
 
+TEST_F(TrustTest, MachinesOwnRootsWithTheCaFile) {
+    // No stand-in for the system's roots here: this machine's own, as the program meets them.
+    const std::string url = pki->standinA->BaseUrl() + "/index.php?mode=getconfig";
+    TransferFailure failure;
+    EXPECT_EQ(HttpGet(url, &failure), "");
+    EXPECT_NE(failure.certificate, "");
+    SetTrustedCaFile(WriteCaFile({pki->caA.certFile}));
+    EXPECT_NE(HttpGet(url), "");
+}
+
 TEST_F(TrustTest, RootsAreParsedOnceAndAgainWhenTheCaFileChanges) {
     SetHttpCaFileForTesting(pki->caB.certFile);
     SetTrustedCaFile(WriteCaFile({pki->caB.certFile}));

@@ -138,6 +138,9 @@ int main(int argc, char** argv) {
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     server->set_keep_alive_timeout(1);  // an idle connection must not hold up the stop
+    // A reply written in pieces would otherwise wait for the client's delayed acknowledgement
+    // (about 40 ms); set on the listening socket, Linux hands it to every accepted one.
+    server->set_tcp_nodelay(true);
     server->Get(".*", [&state](const httplib::Request& req, httplib::Response& res) {
         Handle(state, req, res);
     });

@@ -1,0 +1,48 @@
+#!/bin/sh
+# What one running copy costs the server per minute, measured: the program, signed in with its
+# window shown (offscreen), runs for SECONDS (300) against a stand-in over HTTP and another over
+# HTTPS at once, each behind plenko_probe_wire, which counts per minute the connections (each one
+# request; over HTTPS each a full handshake) and the bytes each way. Minute 0 holds the start
+# (discovery, sign-in, the first lists); the later ones the steady state of the two-minute
+# reloads. The stand-ins serve their default lists and add nothing meanwhile.
+. "$(dirname "$0")/common.sh"
+cd "$WORK"
+SECONDS_RUN=${SECONDS_RUN:-300}
+HTTPS_URL=$URL
+start_standin
+HTTP_URL=$STANDIN_URL
+
+PIDS=
+run_copy() { # NAME URL [CAFILE]
+    name=$1
+    port=${2##*:}
+    "$BUILD/bench/plenko_probe_wire" "$port" "$SECONDS_RUN" >"$WORK/$name.wire" &
+    EXTRA_PIDS="$EXTRA_PIDS $!"
+    PIDS="$PIDS $!"
+    for _ in $(seq 50); do
+        relay=$(sed -n 's/^listening //p' "$WORK/$name.wire")
+        [ -n "$relay" ] && break
+        sleep 0.1
+    done
+    dir=$WORK/$name
+    mkdir -p "$dir/settings" "$dir/runtime" "$dir/home"
+    chmod 700 "$dir/runtime"
+    tls=
+    [ -n "${3:-}" ] && tls=",\"Tls\":{\"CaFile\":\"$3\"}"
+    digest=$(printf demo123 | md5sum | cut -d' ' -f1)
+    printf '{"User":{"Account":"demo","Url":"%s://127.0.0.1:%s","PassMd5":"%s","Role":"","AutoSignIn":true,"Lang":"zh_cn"},"LastLoginTime":46000.5,"CloseOption":1%s}\n' \
+        "${2%%:*}" "$relay" "$digest" "$tls" >"$dir/settings/config.json"
+    env -u DBUS_SESSION_BUS_ADDRESS HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" \
+        XDG_DATA_HOME="$dir/home/.local/share" XDG_RUNTIME_DIR="$dir/runtime" \
+        "$BUILD/src/app/plenko-notifier" --settings-dir "$dir/settings" >/dev/null 2>&1 &
+    EXTRA_PIDS="$EXTRA_PIDS $!"
+}
+
+run_copy http "$HTTP_URL"
+run_copy https "$HTTPS_URL" "$CA"
+echo "running for $SECONDS_RUN s ..."
+for pid in $PIDS; do wait "$pid"; done
+for name in http https; do
+    echo "== $name"
+    cat "$WORK/$name.wire"
+done
