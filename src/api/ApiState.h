@@ -77,9 +77,11 @@ extern std::array<std::array<PageRecord, kBrowseSubTypeCount>, kBrowseTypeCount>
 
 // One item of a list as the windows show it, taken from the reply on the worker thread.
 struct TListRow {
-    std::string Id;      // the item's "id" when it is a string, else empty
+    // The item's "id" when it is a string, else empty; a malformed one (IsWellFormedItemId)
+    // cut for display, so that it fails that test still.
+    std::string Id;
     std::string Title;   // "name", else "title", else "-"; cut to what a cell can show
-    std::string Status;  // the status code, as the server sends it
+    std::string Status;  // the status code, as the server sends it, cut as a title is
     // An item that is not an object (a malformed list) shows as an empty row and is never
     // announced as new.
     bool IsObject = true;

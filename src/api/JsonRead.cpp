@@ -122,6 +122,61 @@ std::optional<std::string> WideLiteral(std::string_view literal) {
     return std::string(text, written.ptr);
 }
 
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+// The length of the well-formed UTF-8 sequence that starts at text[at], or 0 when none does;
+// then `taken` is the length of the maximal subpart there (at least one byte), which one
+// U+FFFD replaces.
+size_t WellFormedLength(std::string_view text, size_t at, size_t& taken) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+    } else {
+        taken = 1;
+        return 0;
+    }
+    size_t i = 1;
+    for (; i < length && at + i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[at + i]);
+        if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xBF)) break;
+    }
+    if (i == length) return length;
+    taken = i;
+    return 0;
+}
+
+// The code unit of the \uXXXX escape whose backslash is at text[at], or -1 when none is there.
+int EscapedUnit(std::string_view text, size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+    int unit = 0;
+    for (size_t i = at + 2; i < at + 6; ++i) {
+        const char c = text[i];
+        int digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            return -1;
+        }
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
 }  // namespace
 
 bool JsonDepthWithinLimit(std::string_view text) {
@@ -225,6 +280,50 @@ std::optional<std::string> WidenNumbers(std::string_view text) {
     if (copied == 0) return std::nullopt;
     wide.append(text.substr(copied));
     return wide;
+}
+
+std::optional<std::string> ReplaceUndecodable(std::string_view text) {
+    std::string out;
+    size_t copied = 0;  // text before this offset is in `out` already
+    const auto replace = [&](size_t from, size_t to, std::string_view with) {
+        out.append(text.substr(copied, from - copied));
+        out += with;
+        copied = to;
+    };
+    bool inString = false;
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            size_t taken = 0;
+            const size_t length = WellFormedLength(text, i, taken);
+            if (length == 0) replace(i, i + taken, kReplacement);
+            i += length == 0 ? taken : length;
+            continue;
+        }
+        ++i;
+        if (c == '"') inString = !inString;
+        if (!inString || c != '\\') continue;
+        // An escape: the backslash is at i - 1.
+        const int unit = EscapedUnit(text, i - 1);
+        if (unit < 0) {
+            // Another escape; a non-ASCII byte after the backslash still gets its check.
+            if (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+            continue;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            const int next = EscapedUnit(text, i + 5);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                i += 11;  // a pair
+                continue;
+            }
+        }
+        if (unit >= 0xD800 && unit <= 0xDFFF) replace(i - 1, i + 5, "\\ufffd");
+        i += 5;
+    }
+    if (copied == 0) return std::nullopt;
+    out.append(text.substr(copied));
+    return out;
 }
 
 std::string ReadString(const Json& object, const std::string& name, const std::string& fallback) {

@@ -36,6 +36,12 @@ Int IntFromDouble(double value, Int fallback);
 // Nothing when the text has no number to rewrite.
 std::optional<std::string> WidenNumbers(std::string_view text);
 
+// The text with what cannot be decoded written as U+FFFD, so that one bad title does not cost
+// the whole reply: each maximal run of bytes that starts no well-formed UTF-8 sequence, and
+// inside strings each \u escape of a surrogate that has no partner. Nothing when the text has
+// neither.
+std::optional<std::string> ReplaceUndecodable(std::string_view text);
+
 // `object` may be any JSON value; a non-object has no members.
 std::string ReadString(const Json& object, const std::string& name, const std::string& fallback);
 // A JSON number, rounded to the nearest integer (halves away from zero) and clamped to 32 bits.

@@ -10,6 +10,7 @@
 #include "JsonRead.h"
 #include "ReplyJson.h"
 #include "RequestUrls.h"
+#include "StatusNames.h"
 #include "Utf8Cut.h"
 #include "strings/StringsUnit.h"
 
@@ -50,6 +51,16 @@ std::string CutTitle(std::string_view text) {
     return std::string(text.substr(0, Utf8CharactersPrefix(text, kMaxTitleCharacters)));
 }
 
+// A malformed id is kept only to be shown: cut like a title, with an ellipsis where it was cut,
+// which also keeps the cut form from passing for a well-formed id.
+std::string DisplayedId(std::string_view id) {
+    if (IsWellFormedItemId(id)) return std::string(id);
+    const size_t kept = Utf8CharactersPrefix(id, kMaxItemIdBytes);
+    std::string shown(id.substr(0, kept));
+    if (kept < id.size()) shown += "\xE2\x80\xA6";
+    return shown;
+}
+
 // The row of one item: a single pass over its members, the last of a repeated name winning.
 TListRow ReadRow(simdjson::dom::element item) {
     TListRow row;
@@ -75,8 +86,8 @@ TListRow ReadRow(simdjson::dom::element item) {
             }
         }
     }
-    row.Id = id;
-    row.Status = status;
+    row.Id = DisplayedId(id);
+    row.Status = CutTitle(status);
     // A "name" of "-" counts as none, so "title" is asked then too.
     row.Title = hasName ? CutTitle(name) : "-";
     if (row.Title == "-") row.Title = hasTitle ? CutTitle(title) : "-";
@@ -119,7 +130,7 @@ DataMembers FindDataMembers(simdjson::dom::object data, std::string_view listNam
 // Steps of reading a reply; false is a data failure. The rows go straight into the result; no
 // tree of the reply outlives this call.
 bool ReadReply(const std::string& body, TDataResult& result, PageRecord& pager) {
-    ReplyJson json;
+    ReplyJson json(ReplyJson::Undecodable::Replace);
     if (!json.Parse(body)) {
         // A body too deep to read is no sign of a forgotten session.
         result.ReplyNotJson = JsonDepthWithinLimit(body);
@@ -164,7 +175,15 @@ bool ReadReply(const std::string& body, TDataResult& result, PageRecord& pager) 
     if (members.hasList && members.list.get(items) == simdjson::SUCCESS) {
         data->HasList = true;
         data->Rows.reserve(items.size());
-        for (const simdjson::dom::element item : items) data->Rows.push_back(ReadRow(item));
+        size_t malformed = 0;
+        for (const simdjson::dom::element item : items) {
+            data->Rows.push_back(ReadRow(item));
+            if (!IsWellFormedItemId(data->Rows.back().Id)) {
+                if (malformed++ == 0)
+                    Trace("LoadDataList: malformed item id, shown cut", data->Rows.back().Id);
+            }
+        }
+        if (malformed > 1) Trace("LoadDataList: malformed item ids", std::to_string(malformed));
     }
 
     result.Pager = std::move(pager);

@@ -29,10 +29,27 @@ bool ReplyJson::Parse(const std::string& text) {
     // either way), and some servers pad their replies with them.
     view = view.substr(0, view.find('\0'));
     simdjson::error_code error = parser_.parse(view.data(), view.size(), !padded).get(root_);
-    if (error == simdjson::NUMBER_ERROR) {
-        // Rare: a number beyond 64 bits or beyond a double, or one that breaks the grammar.
-        if (const std::optional<std::string> wide = WidenNumbers(view))
-            error = parser_.parse(*wide).get(root_);
+    // Rare texts get each mend at most once, in the order the parser meets their faults.
+    std::string mended;
+    bool decoded = undecodable_ == Undecodable::Refuse;  // no (further) mend of that kind
+    bool widened = false;
+    while (error != simdjson::SUCCESS) {
+        std::optional<std::string> next;
+        if ((error == simdjson::UTF8_ERROR || error == simdjson::STRING_ERROR) && !decoded) {
+            // A byte that is no UTF-8 or a lone surrogate in one title.
+            decoded = true;
+            next = ReplaceUndecodable(view);
+        } else if (error == simdjson::NUMBER_ERROR && !widened) {
+            // A number beyond 64 bits or beyond a double, or one that breaks the grammar.
+            widened = true;
+            next = WidenNumbers(view);
+        } else {
+            break;
+        }
+        if (!next) break;
+        mended = std::move(*next);
+        view = mended;
+        error = parser_.parse(mended).get(root_);
     }
     return error == simdjson::SUCCESS;
 }

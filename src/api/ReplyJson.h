@@ -17,6 +17,12 @@ namespace plenko {
 // one become invalid.
 class ReplyJson {
 public:
+    // What to do with text that cannot be decoded (bytes that are no UTF-8, a lone surrogate
+    // escape): refuse the document, as nlohmann did, or read it as U+FFFD (ReplaceUndecodable),
+    // for replies whose texts are only shown.
+    enum class Undecodable { Refuse, Replace };
+    explicit ReplyJson(Undecodable undecodable = Undecodable::Refuse) : undecodable_(undecodable) {}
+
     // Reads text as one JSON document, as nlohmann would accept it: a UTF-8 byte order mark at
     // the start is skipped, the text ends at a NUL byte, and a number too large for simdjson
     // reads as the double nlohmann would read (WidenNumbers). False when the text is no JSON or
@@ -28,6 +34,7 @@ private:
     simdjson::dom::parser parser_;
     simdjson::dom::element root_;
     bool allocated_ = false;
+    Undecodable undecodable_;
 };
 
 // The member of that name, the last one when a name repeats (as in nlohmann's tree); false when

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "Http.h"
 #include "RequestUrls.h"
 #include "platform/Browser.h"
 
@@ -52,10 +53,25 @@ std::string GetStatusName(BrowseType type, const std::string& status, const std:
     return status;
 }
 
+bool IsWellFormedItemId(std::string_view id) {
+    if (id.size() > kMaxItemIdBytes) return false;
+    for (const char c : id) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                             (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!allowed) return false;
+    }
+    return true;
+}
+
 bool ViewObject(BrowseType type, const std::string& id) {
     try {
         if (type < 0 || type >= kBrowseTypeCount) return false;
         const std::string number = (!id.empty() && id[0] == '#') ? id.substr(1) : id;
+        // A malformed id is shown cut, never sent: the page it would name is not its item's.
+        if (!IsWellFormedItemId(number)) {
+            Trace("ViewObject: malformed item id, nothing opened", number);
+            return false;
+        }
         std::string url;
         if (type == btTodo) {
             url = GetAPI({{"module", "my"},

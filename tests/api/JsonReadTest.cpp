@@ -85,6 +85,45 @@ TEST(JsonReadTest, WidenNumbersRewritesOnlyWhatNo64BitsOrDoubleHold) {
     }
 }
 
+// Each maximal run of bytes that begins no well-formed sequence is one U+FFFD, as browsers
+// decode; surrogate escapes without a partner inside strings become \ufffd.
+TEST(JsonReadTest, ReplaceUndecodableMendsBytesAndLoneSurrogates) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::string> mended;
+    };
+    const std::vector<Case> cases = {
+        {"a stray byte",
+         "[\"a\xFF"
+         "b\"]",
+         "[\"a" + fffd + "b\"]"},
+        {"a sequence cut short at the end", "[\"\xE6\x96", "[\"" + fffd},
+        {"a sequence cut short by ASCII", "\xE6\x96x", fffd + "x"},
+        {"a continuation byte alone", "\x80\x80", fffd + fffd},
+        {"an overlong form", "\xC0\xAF\xE0\x80\xAF", fffd + fffd + fffd + fffd + fffd},
+        {"a surrogate in UTF-8", "\xED\xA0\x80", fffd + fffd + fffd},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+        {"a lone high surrogate", R"(["\ud800"])", R"(["\ufffd"])"},
+        {"a lone low surrogate", R"(["x\uDC00y"])", R"(["x\ufffdy"])"},
+        {"a high one before another escape", R"(["\ud800\u0041"])", R"(["\ufffd\u0041"])"},
+        {"two high ones, then their pair", R"(["\ud800\ud83d\ude00"])",
+         R"(["\ufffd\ud83d\ude00"])"},
+        {"a high one at the end of the text", R"(["\ud800)", R"(["\ufffd)"},
+        // What decodes stays, nothing is copied.
+        {"characters of every length", "[\"a\xC3\xA9\xE6\x96\xB0\xF0\x9F\x98\x80\"]", std::nullopt},
+        {"a pair", R"(["\ud83d\ude00"])", std::nullopt},
+        {"an escaped backslash before u", R"(["\\ud800"])", std::nullopt},
+        {"an escaped quote", R"(["\"\ud800"])", R"(["\"\ufffd"])"},
+        {"no escape outside strings", R"([\ud800])", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReplaceUndecodable(c.text), c.mended) << c.name;
+    }
+}
+
 TEST(JsonReadTest, ReadInt64KeepsWideValuesAndClamps) {
     const Json object = Json::parse(
         R"({"big": 9007199254740993, "huge": 18446744073709551615, "neg": -1e30, "f": -2.5})");

@@ -317,6 +317,40 @@ TEST_F(ListsTest, ItemsBecomeTheRowsTheWindowsShow) {
     EXPECT_TRUE(empty->Data->HasList);
 }
 
+// Ids name pages to open and items to remember; one that cannot be an item's is kept only to
+// be shown, cut, so that a 4 MB id or status never reaches a grid whole.
+TEST_F(ListsTest, MalformedIdsAndLongStatusesAreCutForDisplay) {
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const std::string cjk = "\xE6\x96\xB0";
+    struct Case {
+        const char* name;
+        std::string id, status;
+        std::string shownId, keptStatus;
+        bool wellFormed;
+    };
+    const std::vector<Case> cases = {
+        {"letters, digits, - and _", "a-Z_09", "doing", "a-Z_09", "doing", true},
+        {"64 bytes", std::string(64, '7'), "", std::string(64, '7'), "", true},
+        {"65 bytes", std::string(65, '7'), "", std::string(64, '7') + ellipsis, "", false},
+        {"a space", "12 13", "", "12 13", "", false},
+        {"a path", "../7", "", "../7", "", false},
+        {"a query", "7&f=delete", "", "7&f=delete", "", false},
+        {"characters cut whole", Repeat(cjk, 70), "", Repeat(cjk, 64) + ellipsis, "", false},
+        {"four megabytes of each", std::string(4u << 20, '9'), std::string(4u << 20, 's'),
+         std::string(64, '9') + ellipsis, std::string(256, 's'), false},
+    };
+    for (const Case& c : cases) {
+        const plenko::Json item = {{"id", c.id}, {"name", "t"}, {"status", c.status}};
+        const auto result =
+            ReadTasks(plenko::Json{{"tasks", {item}}, {"pager", plenko::Json::object()}}.dump());
+        ASSERT_TRUE(result->Success) << c.name;
+        const plenko::TListRow& row = result->Data->Rows.at(0);
+        EXPECT_EQ(row.Id, c.shownId) << c.name;
+        EXPECT_EQ(row.Status, c.keptStatus) << c.name;
+        EXPECT_EQ(plenko::IsWellFormedItemId(row.Id), c.wellFormed) << c.name;
+    }
+}
+
 // Numbers beyond 64 bits or beyond a double are read as nlohmann reads them, as the nearest
 // double (the largest, with its sign, past it); only numbers that break the grammar fail.
 TEST_F(ListsTest, NumbersTooLargeForTheParserAreReadAsDoubles) {
@@ -384,8 +418,6 @@ TEST_F(ListsTest, RepliesAreReadAsNlohmannAcceptedThem) {
         {"<html>Sign in</html>", true},
         {"\xEF\xBB{}", true},
         {"{\"pager\":{}} {}", true},
-        {"{\"pager\":{\"x\":\"\xFF\"}}", true},
-        {"{\"pager\":{\"x\":\"\\ud800\"}}", true},
         {"{\"pager\":{\"x\":\"" + std::string(1, '\0') + "\"}}", true},
         {std::string(1, '\0') + R"({"pager":{}})", true},
         {"[1,2]", false},
@@ -395,6 +427,51 @@ TEST_F(ListsTest, RepliesAreReadAsNlohmannAcceptedThem) {
         const auto result = ReadTasks(c.body);
         EXPECT_FALSE(result->Success) << c.body.substr(0, 40);
         EXPECT_EQ(result->ReplyNotJson, c.notJson) << c.body.substr(0, 40);
+    }
+}
+
+// text as the inside of a JSON string, its bytes as they are.
+std::string Quoted(const std::string& text) {
+    std::string quoted;
+    for (const char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted;
+}
+
+// One title a colleague typed in another encoding, or cut in the middle of a pair, costs that
+// title's characters, not the list.
+TEST_F(ListsTest, WhatCannotBeDecodedReadsAsReplacementCharacters) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char* name;
+        std::string item;  // the first of two items
+        std::string title;
+    };
+    const std::vector<Case> cases = {
+        {"a Latin-1 byte", "{\"id\":\"1\",\"name\":\"caf\xE9 menu\"}", "caf" + fffd + " menu"},
+        {"a character cut short", "{\"id\":\"1\",\"name\":\"\xE6\x96\"}", fffd},
+        {"a lone high surrogate", R"({"id":"1","name":"a\ud800b"})", "a" + fffd + "b"},
+        {"a lone low surrogate", R"({"id":"1","title":"\udfff"})", fffd},
+        {"both, beside a number too large", "{\"id\":\"1\",\"est\":1e400,\"name\":\"\xFF\\ud800\"}",
+         fffd + fffd},
+    };
+    for (const Case& c : cases) {
+        const std::string list = "[" + c.item + R"(,{"id":"2","name":"ok"}])";
+        for (const std::string& body :
+             {R"({"tasks":)" + list + R"(,"pager":{"recTotal":2}})",
+              // The same inside the data text, the way most servers send it.
+              R"({"data":")" + Quoted(R"({"tasks":)" + list + R"(,"pager":{"recTotal":2}})") +
+                  R"("})"}) {
+            const auto result = ReadTasks(body);
+            ASSERT_TRUE(result->Success) << c.name;
+            EXPECT_FALSE(result->ReplyNotJson) << c.name;
+            ASSERT_EQ(result->Data->Rows.size(), 2u) << c.name;
+            EXPECT_EQ(result->Data->Rows[0].Title, c.title) << c.name;
+            EXPECT_EQ(result->Data->Rows[1].Title, "ok") << c.name;
+            EXPECT_EQ(result->Pager.RecTotal, 2) << c.name;
+        }
     }
 }
 

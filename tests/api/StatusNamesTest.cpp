@@ -64,7 +64,6 @@ TEST_F(StatusNamesTest, ViewObjectOpensTheItemPageInTheSession) {
     const std::vector<Case> cases = {
         {"GET", btTask, "12", q + "m=task&f=view&taskID=12&t=html&sid=S1"},
         {"GET", btTask, "#12", q + "m=task&f=view&taskID=12&t=html&sid=S1"},
-        {"GET", btBug, "##5", q + "m=bug&f=view&bugID=#5&t=html&sid=S1"},  // one "#" only
         {"GET", btTodo, "#7", q + "m=my&f=todo&type=today&t=html&sid=S1#todo-7"},
         {"PATH_INFO", btTask, "12", p + "task-view-12.html?sid=S1"},
         {"PATH_INFO", btStory, "#12", p + "story-view-12.html?sid=S1"},
@@ -77,6 +76,27 @@ TEST_F(StatusNamesTest, ViewObjectOpensTheItemPageInTheSession) {
         EXPECT_TRUE(plenko::ViewObject(c.type, c.id)) << c.id;
         EXPECT_EQ(opened, std::vector<std::string>{c.url}) << c.requestType << " " << c.id;
     }
+}
+
+TEST_F(StatusNamesTest, ViewObjectOpensNothingForAMalformedId) {
+    std::vector<std::string> opened;
+    platform::SetOpenUrlHook([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    plenko::User.Url = "http://plenko.example";
+    plenko::ServerConfig = plenko::Json{{"requestType", "GET"}};
+    const std::string cut = std::string(64, '7') + "\xE2\x80\xA6";  // as a long id is shown
+    for (const plenko::BrowseType type : {btTodo, btTask}) {
+        for (const std::string& id :
+             {std::string("##5"), std::string("#") + std::string(65, '7'), cut, "#" + cut,
+              std::string("1 2"), std::string("7&f=delete"), std::string("x#todo-8")}) {
+            EXPECT_FALSE(plenko::ViewObject(type, id)) << id;
+        }
+    }
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(plenko::ViewObject(btTask, "#" + std::string(64, '7')));
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 TEST_F(StatusNamesTest, ViewObjectReportsWhatTheBrowserHookSays) {

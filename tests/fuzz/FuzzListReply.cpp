@@ -23,18 +23,37 @@ struct Expected {
     std::vector<plenko::TListRow> rows;
 };
 
-std::string Cut(std::string text) {
-    text.resize(plenko::Utf8CharactersPrefix(text, 256));
+std::string Cut(std::string text, size_t characters = 256) {
+    text.resize(plenko::Utf8CharactersPrefix(text, characters));
     return text;
 }
 
-// nlohmann refuses numbers beyond a double, which the client now reads as the largest one.
-// The nesting limit now applies to the document alone, not to bytes after a NUL that ends it.
+// A malformed id is only shown: cut to 64 characters, with an ellipsis when something went.
+std::string ShownId(const std::string& id) {
+    if (plenko::IsWellFormedItemId(id)) return id;
+    std::string shown = Cut(id, plenko::kMaxItemIdBytes);
+    if (shown.size() < id.size()) shown += "\xE2\x80\xA6";
+    if (plenko::IsWellFormedItemId(shown)) std::abort();
+    return shown;
+}
+
+// nlohmann refuses numbers beyond a double, which the client now reads as the largest one,
+// and text that cannot be decoded, which the client now reads as U+FFFD. The nesting limit now
+// applies to the document alone, not to bytes after a NUL that ends it.
 std::optional<Json> Parse(const std::string& text) {
     if (!plenko::JsonDepthWithinLimit(text.substr(0, text.find('\0')))) return std::nullopt;
     Json value = Json::parse(text, nullptr, false);
+    std::string candidate = text;
     if (value.is_discarded()) {
-        const std::optional<std::string> wide = plenko::WidenNumbers(text);
+        if (std::optional<std::string> mended = plenko::ReplaceUndecodable(text)) {
+            // What it writes decodes: a second pass finds nothing more.
+            if (plenko::ReplaceUndecodable(*mended)) std::abort();
+            candidate = std::move(*mended);
+            value = Json::parse(candidate, nullptr, false);
+        }
+    }
+    if (value.is_discarded()) {
+        const std::optional<std::string> wide = plenko::WidenNumbers(candidate);
         if (wide) value = Json::parse(*wide, nullptr, false);
     }
     if (value.is_discarded()) return std::nullopt;
@@ -73,11 +92,11 @@ Expected ReadWithNlohmann(const std::string& body, plenko::BrowseType type, bool
         out.hasList = true;
         for (const Json& item : *items) {
             plenko::TListRow row;
-            row.Id = plenko::ReadString(item, "id", "");
+            row.Id = ShownId(plenko::ReadString(item, "id", ""));
             row.Title = plenko::ReadString(item, "name", "-");
             if (row.Title == "-") row.Title = plenko::ReadString(item, "title", "-");
             row.Title = Cut(row.Title);
-            row.Status = plenko::ReadString(item, "status", "");
+            row.Status = Cut(plenko::ReadString(item, "status", ""));
             row.IsObject = item.is_object();
             out.rows.push_back(row);
         }

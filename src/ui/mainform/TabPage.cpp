@@ -4,6 +4,7 @@
 
 #include "ClickableLabel.h"
 #include "Look.h"
+#include "api/StatusNames.h"
 #include "mainform/ListRowsModel.h"
 
 using plenko::BrowseType;
@@ -134,6 +135,8 @@ bool TabPage::CheckNewItems(std::vector<plenko::TListRow>& rows, bool firstPage)
     knownIds_.BeginFirstPage();
     bool somethingNew = false;
     for (plenko::TListRow& item : rows) {
+        // A malformed id holds only its shown form: never remembered, never announced.
+        if (!plenko::IsWellFormedItemId(item.Id)) continue;
         if (knownIds_.Check(item.Id) && item.IsObject) {
             item.New = true;
             somethingNew = true;

@@ -3,6 +3,8 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QToolButton>
@@ -178,6 +180,72 @@ TEST_F(NewItemsTest, ClosingAPopupBringsTheNextAndTheWindowInViewDropsThem) {
     pop->HideWindow();
     QApplication::processEvents();
     EXPECT_FALSE(pop->isVisible());
+}
+
+// A server whose ids change on every load must not grow the seen list without end: each tab
+// keeps the most recently seen numbers, and never one that is on the list it shows.
+TEST_F(NewItemsTest, SeenListKeepsTheMostRecentNumbersUpToItsCapacity) {
+    constexpr int kCapacity = static_cast<int>(TKnownIds::kCapacity);
+    std::vector<int> ids;
+    for (int id = 1; id <= kCapacity; ++id) ids.push_back(id);
+    Show(plenko::btBug, ids);
+    MinimiseToTray();
+
+    auto churned = Show(plenko::btBug, {1, 90001, 90002, 90003});
+    EXPECT_THAT(NewIds(*churned), testing::ElementsAre("90001", "90002", "90003"));
+    const TKnownIds& known = main->KnownIds(plenko::btBug);
+    EXPECT_EQ(known.Size(), TKnownIds::kCapacity);
+    EXPECT_TRUE(known.Contains("1")) << "seen again, so it is recent";
+    for (const char* gone : {"2", "3", "4"}) EXPECT_FALSE(known.Contains(gone)) << gone;
+    EXPECT_TRUE(known.Contains("5"));
+
+    // A number forgotten that comes back is announced again.
+    auto back = Show(plenko::btBug, {2, 1, 90001});
+    EXPECT_THAT(NewIds(*back), testing::ElementsAre("2"));
+
+    // A list longer than the capacity keeps every number it holds.
+    ids.push_back(kCapacity + 1);
+    ids.push_back(kCapacity + 2);
+    Show(plenko::btBug, ids);
+    auto same = Show(plenko::btBug, ids);
+    EXPECT_TRUE(NewIds(*same).empty());
+    EXPECT_EQ(known.Size(), TKnownIds::kCapacity + 2);
+    EXPECT_EQ(main->KnownIds(plenko::btTask).Size(), 0u);
+}
+
+// An id that cannot be an item's shows cut and is neither remembered, announced nor opened.
+TEST_F(NewItemsTest, MalformedIdsAreShownButNeverRememberedOrOpened) {
+    const std::string longId(70, '7');
+    const std::string cut = "#" + std::string(64, '7') + "\xE2\x80\xA6";
+    Json items = Json::array({{{"id", "1"}, {"name", "ok"}}});
+    Show(plenko::btTask, {1});
+    MinimiseToTray();
+    items.push_back({{"id", longId}, {"name", "long"}});
+    items.push_back({{"id", "2 OR 1"}, {"name", "spaced"}});
+    auto result = MakeResult(plenko::btTask, items);
+    main->ShowTabData(result.get(), plenko::btTask);
+    EXPECT_TRUE(NewIds(*result).empty());
+    EXPECT_FALSE(pop->isVisible());
+    EXPECT_EQ(main->KnownIds(plenko::btTask).Size(), 1u);
+
+    main->setWindowState(Qt::WindowNoState);
+    main->show();
+    QTest::mouseClick(Label("LabelTab2"), Qt::LeftButton);
+    QTableView* grid = main->Grid(plenko::btTask);
+    EXPECT_EQ(Cell(grid, 1, 0), cut);
+    EXPECT_EQ(Cell(grid, 2, 0), "#2 OR 1");
+    for (const int row : {1, 2}) {
+        const QPoint at(60, row * 38 + 10);
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, at);
+        QMouseEvent event(QEvent::MouseButtonDblClick, at, grid->viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(grid->viewport(), &event);
+        QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, at);
+        Find<QMenu>("PopupMenuStringGrid")->hide();
+        main->MenuItemViewObjectClick();
+    }
+    EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(MainWindowTest, LoadingBarGrowsWithAverageAndEases) {
