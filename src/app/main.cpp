@@ -8,10 +8,12 @@
 #include <QUrl>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "AppWindows.h"
 #include "CommandLine.h"
+#include "NotifierApplication.h"
 #include "Pictures.h"
 #include "SettingsLocation.h"
 #include "SignalBridge.h"
@@ -23,28 +25,11 @@
 #include "platform/Autostart.h"
 #include "platform/Browser.h"
 #include "platform/Heap.h"
+#include "platform/OutOfMemory.h"
 #include "plenko/Version.h"
 #include "worker/TBackgroundWorker.h"
 
 namespace {
-
-// Handlers catch their own errors; this is the last net, so an exception never unwinds
-// through Qt's event dispatch (which would abort the program).
-class NotifierApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception& error) {
-            plenko::Trace("notify", error.what());
-        } catch (...) {
-            plenko::Trace("notify", "unknown exception");
-        }
-        return false;
-    }
-};
 
 void SetUpApplication() {
     QApplication::setQuitOnLastWindowClosed(false);
@@ -147,11 +132,14 @@ int Run(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
     platform::KeepLoadsMemoryApart();
+    platform::EndOnFailedAllocation();
     QCoreApplication::setApplicationName(QStringLiteral("plenko-notifier"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PLENKO_VERSION));
     try {
         if (const std::optional<int> status = AnswerInfoOptions(argc, argv)) return *status;
         return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        platform::EndForLackOfMemory();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "plenko-notifier: %s\n", error.what());
     } catch (...) {

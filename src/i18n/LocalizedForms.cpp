@@ -1,5 +1,7 @@
 #include "i18n/LocalizedForms.h"
 
+#include "i18n/PlainToolTip.h"
+
 #include "strings/Catalogue.h"
 #include "strings/StringsUnit.h"
 
@@ -190,10 +192,12 @@ void MirrorChildren(QWidget* parent) {
 
 // ---- what each catalogue property means for a Qt object -------------------------------------
 
+// A catalogue's texts are shown as they are: never read as markup.
 bool SetCaption(QObject* object, const QString& text) {
-    if (auto* w = qobject_cast<QLabel*>(object))
+    if (auto* w = qobject_cast<QLabel*>(object)) {
+        w->setTextFormat(Qt::PlainText);
         w->setText(text);
-    else if (auto* w = qobject_cast<QAbstractButton*>(object))
+    } else if (auto* w = qobject_cast<QAbstractButton*>(object))
         w->setText(text);
     else if (auto* w = qobject_cast<QAction*>(object))
         w->setText(text);
@@ -215,12 +219,12 @@ bool SetHint(QObject* object, const QString& text) {
     if (object->property("hintIsData").toBool()) return false;
     object->setProperty("hint", text);
     if (auto* tray = qobject_cast<QSystemTrayIcon*>(object)) {
-        tray->setToolTip(text);
+        tray->setToolTip(plenko::ui::PlainToolTip(text));
     } else if (object->property("hintIsToolTip").toBool()) {
         if (auto* w = qobject_cast<QWidget*>(object))
-            w->setToolTip(text);
+            w->setToolTip(plenko::ui::PlainToolTip(text));
         else if (auto* a = qobject_cast<QAction*>(object))
-            a->setToolTip(text);
+            a->setToolTip(plenko::ui::PlainToolTip(text));
     }
     return true;
 }

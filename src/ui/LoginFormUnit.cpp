@@ -217,6 +217,8 @@ void TLoginForm::TryAutoLogin() {
     if (!plenko::User.Lang.empty()) {
         try {
             ApplyLanguage(plenko::User.Lang);
+        } catch (const std::bad_alloc&) {
+            platform::EndForLackOfMemory();
         } catch (const std::exception& error) {
             // A bad saved code must not end the program: say so and stay usable, unsigned.
             ui->CheckBoxAutoSignIn->setChecked(plenko::User.AutoSignIn);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <new>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -26,6 +27,13 @@ void ReportError(const char* where, const char* what) {
     } catch (...) {
         // A failing report must not undo the catch it reports from.
     }
+}
+
+// The program's rule for a failed allocation, when it has one (the handler of operator new),
+// holds for one caught here too: it ends the program rather than running on.
+void EndOnFailedAllocation() {
+    if (const std::new_handler handler = std::get_new_handler()) handler();
+    ReportError("worker", "out of memory");
 }
 
 }  // namespace
@@ -138,6 +146,8 @@ void TBackgroundWorker::Execute() {
         try {
             DoWork(Argument, local);
             CompletedArgs = std::move(local);
+        } catch (const std::bad_alloc&) {
+            EndOnFailedAllocation();
         } catch (const std::exception& error) {
             ReportError("worker", error.what());
         } catch (...) {
@@ -190,6 +200,8 @@ void TBackgroundWorker::Relay() {
         // Nothing may escape into the event loop.
         try {
             RunWorkerCompleted(CompletedArgs);
+        } catch (const std::bad_alloc&) {
+            EndOnFailedAllocation();
         } catch (const std::exception& error) {
             ReportError("worker completion", error.what());
         } catch (...) {

@@ -10,6 +10,7 @@
 #include "TrayBadge.h"
 #include "api/PlenkoAPIUnit.h"
 #include "api/Settings.h"
+#include "i18n/PlainToolTip.h"
 #include "mainform/TrayMenus.h"
 #include "plenko/Version.h"
 #include "strings/StringsUnit.h"
@@ -46,7 +47,7 @@ Announcer::Announcer(TrayMenus& menus, std::function<QString(plenko::BrowseType)
       report_(std::move(report)),
       notifications_(new DesktopNotifications(this)) {
     saved_ = plenko::ReadSettingFlag(kChoiceSetting);
-    baseHint_ = menus_.Tray()->toolTip();
+    baseHint_ = menus_.Tray()->property("hint").toString();
     connect(notifications_, &DesktopNotifications::ActionInvoked, this, [this](int channel) {
         if (channel >= 0 && channel < plenko::kBrowseTypeCount)
             emit OpenRequested(plenko::BrowseTypes[static_cast<size_t>(channel)]);
@@ -109,7 +110,7 @@ void Announcer::ClearCounts() {
 }
 
 void Announcer::Retitle() {
-    baseHint_ = menus_.Tray()->toolTip();
+    baseHint_ = menus_.Tray()->property("hint").toString();
     notifications_->SetApplication(
         ToQ(StringsUnit::Text(TextId::rsappname)), QStringLiteral(PLENKO_APP_ID),
         PicturePixmap(QStringLiteral("app"), QSize(64, 64), 1.0).toImage());
@@ -140,7 +141,7 @@ QString Announcer::Hint() const {
 void Announcer::ShowCounts() {
     QSystemTrayIcon* tray = menus_.Tray();
     tray->setIcon(traybadge::BadgedIcon(QString::fromLatin1(kTrayPicture), BadgeCount()));
-    tray->setToolTip(Hint());
+    tray->setToolTip(plenko::ui::PlainToolTip(Hint()));
 }
 
 }  // namespace mainform

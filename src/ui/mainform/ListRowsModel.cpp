@@ -5,6 +5,7 @@
 #include "Look.h"
 #include "QtText.h"
 #include "api/PlenkoAPIUnit.h"
+#include "i18n/PlainToolTip.h"
 
 namespace mainform {
 
@@ -30,7 +31,8 @@ QVariant ListRowsModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return Text(index.row(), index.column());
         case Qt::ToolTipRole:
-            return hints_ ? QVariant(Text(index.row(), index.column())) : QVariant();
+            return hints_ ? QVariant(plenko::ui::PlainToolTip(Text(index.row(), index.column())))
+                          : QVariant();
         case Qt::ForegroundRole:
             return QBrush(index.column() == kTitle ? QColor(Qt::black) : look::kCellGrey);
         case Qt::TextAlignmentRole:

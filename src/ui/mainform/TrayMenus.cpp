@@ -8,6 +8,7 @@
 #include "Look.h"
 #include "Pictures.h"
 #include "QtText.h"
+#include "i18n/PlainToolTip.h"
 #include "strings/StringsUnit.h"
 #include "ui_MainFormUnit.h"
 
@@ -103,7 +104,7 @@ void TrayMenus::BuildTray() {
     const QIcon icon = PictureIcon(QStringLiteral("app"));
     tray_->setIcon(icon);
     window_->setWindowIcon(icon);
-    tray_->setToolTip(QString::fromUtf8("Plenko桌面提醒"));
+    SetTrayHint(QString::fromUtf8("Plenko桌面提醒"));
     tray_->setContextMenu(trayMenu_);
 }
 
@@ -153,7 +154,14 @@ void TrayMenus::HideTray() {
 }
 
 void TrayMenus::RetitleTray() {
-    tray_->setToolTip(plenko::ui::ToQ(StringsUnit::Text(StringsUnit::TextId::rsappname)));
+    SetTrayHint(plenko::ui::ToQ(StringsUnit::Text(StringsUnit::TextId::rsappname)));
+}
+
+// The "hint" property keeps the text as it is, for whoever adds to it (as a catalogue's hint
+// does); the tool tip shows it as plain text.
+void TrayMenus::SetTrayHint(const QString& text) {
+    tray_->setProperty("hint", text);
+    tray_->setToolTip(plenko::ui::PlainToolTip(text));
 }
 
 void TrayMenus::CheckLanguage(const std::string& code) {

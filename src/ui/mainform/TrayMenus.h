@@ -50,6 +50,8 @@ public:
     void HideTray();
     // The tray's hint in the current language.
     void RetitleTray();
+    // The tray's tool tip, as text (never read as markup).
+    void SetTrayHint(const QString& text);
     // Checks the language item of code; another code checks nothing.
     void CheckLanguage(const std::string& code);
 

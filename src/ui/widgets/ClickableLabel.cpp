@@ -8,7 +8,9 @@
 
 #include "Look.h"
 
+// Captions come from catalogues and settings too: shown as they are, never read as markup.
 ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
     setFocusPolicy(Qt::NoFocus);
 }
 

@@ -1,11 +1,14 @@
 // The edge of every event handler: Qt aborts the program when an exception reaches its event
-// loop, so a handler's body runs inside one of these and a failure ends only that event.
+// loop, so a handler's body runs inside one of these and a failure ends only that event. A
+// failed allocation (Qt's own throws std::bad_alloc too) ends the program instead.
 #pragma once
 
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "api/Http.h"
+#include "platform/OutOfMemory.h"
 
 namespace plenko::ui {
 
@@ -14,6 +17,8 @@ template <typename Body>
 void Guard(const char* name, Body&& body) {
     try {
         std::forward<Body>(body)();
+    } catch (const std::bad_alloc&) {
+        platform::EndForLackOfMemory();
     } catch (const std::exception& error) {
         plenko::Trace(name, error.what());
     }
@@ -25,6 +30,8 @@ template <typename Body, typename OnFailure>
 void GuardOr(Body&& body, OnFailure&& onFailure) {
     try {
         std::forward<Body>(body)();
+    } catch (const std::bad_alloc&) {
+        platform::EndForLackOfMemory();
     } catch (const std::exception& error) {
         std::forward<OnFailure>(onFailure)(error);
     }
