@@ -78,11 +78,23 @@ bool IsPlainDigest(const std::string& text) {
     return true;
 }
 
+// The digest as the file held it when this run could not turn it back, and whether its keyring
+// may still open (locked, not running, no answer). Until the digest is read or replaced, a save
+// writes this back as it stands: the entry it refers to must not be orphaned by a save that
+// never read it. Guarded by settingsMutex.
+std::string unreadDigest;
+bool unreadDigestLocked = false;
+
 // Files written by older versions hold the digest in clear; ours is protected. A value that
 // cannot be turned back (another user's key, a lost key) means typing the password again.
 std::string StoredDigest(const std::string& stored) {
     if (stored.empty() || IsPlainDigest(stored)) return stored;
-    return platform::UnprotectSecret(stored).value_or(std::string());
+    platform::SecretLoss loss = platform::SecretLoss::Gone;
+    if (std::optional<std::string> digest = platform::UnprotectSecret(stored, &loss))
+        return *digest;
+    unreadDigest = stored;
+    unreadDigestLocked = loss == platform::SecretLoss::Unavailable;
+    return std::string();
 }
 
 // The protected digest the file holds now, before a save replaces it.
@@ -182,6 +194,8 @@ std::string SettingsShapeProblem(const Json& root) {
 }
 
 bool ApplyUserConfig(const Json& root) {
+    unreadDigest.clear();
+    unreadDigestLocked = false;
     const int32_t marker = ReadSettingInt(root, "LastLoginTime", 0);
     User.CloseOption = ReadSettingInt(root, "CloseOption", -1);
     if (marker <= 0) return false;
@@ -204,10 +218,14 @@ bool StoreUserConfig(Json& root, std::string* error) {
     std::string digest;
     if (remember && !User.PassMd5.empty()) {
         // Never an empty digest written as if saved: the next start could not sign in.
+        std::string fallback;
         std::optional<std::string> sealed =
-            platform::ProtectSecret(User.PassMd5, error, SavedDigest(root));
+            platform::ProtectSecret(User.PassMd5, error, SavedDigest(root), &fallback);
         if (!sealed) return false;
+        if (!fallback.empty()) Trace("ProtectSecret", "the key file protects it: " + fallback);
         digest = std::move(*sealed);
+    } else if (remember && !unreadDigest.empty() && SavedDigest(root) == unreadDigest) {
+        digest = unreadDigest;
     }
     if (!root.is_object()) root = Json::object();
     // The order of these writes is the member order of a file written for the first time.
@@ -312,6 +330,28 @@ bool SaveUserConfig(std::string* error) {
         if (stored != previous) ForgetKeyringEntry(written ? previous : stored);
         return written;
     });
+}
+
+bool SavedDigestLocked() {
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    return unreadDigestLocked && !unreadDigest.empty();
+}
+
+std::optional<std::string> ReadSavedDigestAgain() {
+    std::string stored;
+    {
+        std::lock_guard<std::mutex> lock(settingsMutex);
+        stored = unreadDigest;
+    }
+    if (stored.empty()) return std::nullopt;
+    // Outside the lock: the keyring may wait for its prompt.
+    platform::SecretLoss loss = platform::SecretLoss::Gone;
+    std::optional<std::string> digest = platform::UnprotectSecret(stored, &loss);
+    if (!digest) {
+        std::lock_guard<std::mutex> lock(settingsMutex);
+        if (unreadDigest == stored) unreadDigestLocked = loss == platform::SecretLoss::Unavailable;
+    }
+    return digest;
 }
 
 std::optional<std::string> SettingsFileRefusal() {

@@ -17,6 +17,13 @@ bool LoadUserConfig();
 // False (with the reason in *error) when the file could not be written; the old file stays.
 bool SaveUserConfig(std::string* error = nullptr);
 
+// True when the saved digest lies behind a keyring that did not open at the last load or read
+// (locked, not running, no answer): nothing may be sent for it until it is read.
+bool SavedDigestLocked();
+// Asks the keyring again for the saved digest that could not be read, which may raise the
+// desktop's unlock prompt; the digest when it gave it. Any thread; User is left alone.
+std::optional<std::string> ReadSavedDigestAgain();
+
 // Why this run's settings file is never written, or nothing when it may be: not a regular file
 // (a FIFO, a device), larger than 1 MiB, another user's, or a link that may not be saved through
 // (SaveTarget). Saves then fail with that reason; the run goes on without them.

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QObject>
 #include <QThread>
 #include <condition_variable>
@@ -148,6 +150,28 @@ std::shared_ptr<Answer> RunJob(JobMaker make, std::chrono::milliseconds limit,
     return answer;
 }
 
+// Whether the collection that entries go to is locked. A locked entry is not found by a lookup
+// that may not unlock, so "no such entry" from a locked keyring says nothing about the entry.
+bool DefaultCollectionLocked(std::chrono::milliseconds limit) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const int wait = static_cast<int>(limit.count());
+    QDBusMessage alias = QDBusMessage::createMethodCall(
+        kSecretService, QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+    alias << QStringLiteral("default");
+    const QDBusMessage found = bus.call(alias, QDBus::Block, wait);
+    if (found.type() != QDBusMessage::ReplyMessage || found.arguments().isEmpty()) return false;
+    const QString path = found.arguments().constFirst().value<QDBusObjectPath>().path();
+    if (path.isEmpty() || path == QStringLiteral("/")) return false;
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        kSecretService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    ask << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    const QDBusMessage reply = bus.call(ask, QDBus::Block, wait);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
 std::string FailureReason(const Answer& answer) {
     return "keyring: " + (answer.reason.empty() ? std::string("unknown error") : answer.reason);
 }
@@ -171,7 +195,8 @@ bool QtSecretKeyring::Running() {
 
 // The jobs' texts are made on the job thread from plain copies: a QString shared with the caller
 // would be released inside qtkeychain, where ThreadSanitizer cannot see its reference count.
-bool QtSecretKeyring::Store(const std::string& id, const std::string& secret, std::string& reason) {
+bool QtSecretKeyring::Store(const std::string& id, const std::string& secret, std::string& reason,
+                            platform::KeyringFailure& failure) {
     const std::shared_ptr<Answer> answer = RunJob(
         [service = service_.toStdString(), id, secret]() -> QKeychain::Job* {
             auto* job = new QKeychain::WritePasswordJob(QString::fromStdString(service));
@@ -180,13 +205,17 @@ bool QtSecretKeyring::Store(const std::string& id, const std::string& secret, st
             return job;
         },
         limit_, reason);
+    failure = platform::KeyringFailure::NoAnswer;
     if (!answer) return false;
+    failure = platform::KeyringFailure::None;
     if (answer->error == QKeychain::NoError) return true;
+    failure = platform::KeyringFailure::Refused;
     reason = FailureReason(*answer);
     return false;
 }
 
-std::optional<std::string> QtSecretKeyring::Read(const std::string& id, std::string& reason) {
+std::optional<std::string> QtSecretKeyring::Read(const std::string& id, std::string& reason,
+                                                 platform::KeyringFailure& failure) {
     const std::shared_ptr<Answer> answer = RunJob(
         [service = service_.toStdString(), id]() -> QKeychain::Job* {
             auto* job = new QKeychain::ReadPasswordJob(QString::fromStdString(service));
@@ -194,9 +223,18 @@ std::optional<std::string> QtSecretKeyring::Read(const std::string& id, std::str
             return job;
         },
         limit_, reason);
+    failure = platform::KeyringFailure::NoAnswer;
     if (!answer) return std::nullopt;
+    failure = platform::KeyringFailure::None;
     if (answer->error == QKeychain::NoError) return answer->text;
+    failure = platform::KeyringFailure::Refused;
     reason = FailureReason(*answer);
+    if (answer->error == QKeychain::EntryNotFound) {
+        if (DefaultCollectionLocked(limit_))
+            reason = "keyring: locked";
+        else
+            failure = platform::KeyringFailure::Missing;
+    }
     return std::nullopt;
 }
 

@@ -21,8 +21,10 @@ public:
     // The service's name has an owner on the session bus (a name that could only be activated
     // does not count).
     bool Running() override;
-    bool Store(const std::string& id, const std::string& secret, std::string& reason) override;
-    std::optional<std::string> Read(const std::string& id, std::string& reason) override;
+    bool Store(const std::string& id, const std::string& secret, std::string& reason,
+               platform::KeyringFailure& failure) override;
+    std::optional<std::string> Read(const std::string& id, std::string& reason,
+                                    platform::KeyringFailure& failure) override;
     bool Remove(const std::string& id, std::string& reason) override;
 
 private:

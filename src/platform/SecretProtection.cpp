@@ -321,27 +321,44 @@ void SetSecretKeyring(std::shared_ptr<SecretKeyring> keyring) {
 }
 
 std::optional<std::string> ProtectSecret(const std::string& text, std::string* error,
-                                         const std::string& replacing) {
+                                         const std::string& replacing, std::string* fallback) {
     const std::shared_ptr<SecretKeyring> keyring = Keyring();
     if (!keyring || !keyring->Running()) return ProtectWithKeyFile(text, error);
-    // Once a keyring runs, it alone protects: its refusal is the save's failure, never a
-    // quiet fall back to the key file.
     std::optional<std::string> id = KeyringId(replacing);
     if (!id) id = NewKeyringId();
     std::string reason = "no random bytes for a keyring entry";
-    if (id && keyring->Store(*id, text, reason)) return kKeyringPrefix + *id;
+    KeyringFailure failure = KeyringFailure::Refused;
+    if (id && keyring->Store(*id, text, reason, failure)) return kKeyringPrefix + *id;
+    // A keyring that answered no keeps nobody out: the key file protects instead. One that did
+    // not answer may still store the entry once its prompt is answered, so the save waits for
+    // the user to try again.
+    if (failure != KeyringFailure::NoAnswer) {
+        if (fallback != nullptr) *fallback = reason;
+        return ProtectWithKeyFile(text, error);
+    }
     if (error != nullptr) *error = reason;
     return std::nullopt;
 }
 
-std::optional<std::string> UnprotectSecret(const std::string& protectedText) {
-    if (protectedText.compare(0, kKeyringPrefixLength, kKeyringPrefix) != 0)
-        return UnprotectWithKeyFile(protectedText);
+std::optional<std::string> UnprotectSecret(const std::string& protectedText, SecretLoss* loss) {
+    const auto lost = [loss](SecretLoss why) -> std::optional<std::string> {
+        if (loss != nullptr) *loss = why;
+        return std::nullopt;
+    };
+    if (protectedText.compare(0, kKeyringPrefixLength, kKeyringPrefix) != 0) {
+        std::optional<std::string> plain = UnprotectWithKeyFile(protectedText);
+        return plain ? plain : lost(SecretLoss::Gone);
+    }
     const std::optional<std::string> id = KeyringId(protectedText);
+    if (!id) return lost(SecretLoss::Gone);
     const std::shared_ptr<SecretKeyring> keyring = Keyring();
-    if (!id || !keyring) return std::nullopt;
+    // No keyring yet (the desktop may start it later) is not a lost entry.
+    if (!keyring) return lost(SecretLoss::Unavailable);
     std::string reason;
-    return keyring->Read(*id, reason);
+    KeyringFailure failure = KeyringFailure::None;
+    std::optional<std::string> secret = keyring->Read(*id, reason, failure);
+    if (secret) return secret;
+    return lost(failure == KeyringFailure::Missing ? SecretLoss::Gone : SecretLoss::Unavailable);
 }
 
 bool IsKeyringReference(const std::string& protectedText) {

@@ -77,10 +77,12 @@ void TLoginForm::SetUpLook() {
     ui->LabelBtnAbout->SetKind(ClickableLabel::Kind::Button);
     ui->LabelBtnLanguage->SetKind(ClickableLabel::Kind::MenuButton);
     ui->LabelResult1->SetKind(ClickableLabel::Kind::Link);
+    ui->LabelReadKeyring->SetKind(ClickableLabel::Kind::Link);
+    ui->LabelReadKeyring->hide();
     widgets::SetTabChain({ui->LabelBtnAbout, ui->LabelBtnLanguage, ui->EditAddress,
                           ui->EditUsername, ui->EditPassword, ui->BitBtnLogin,
                           ui->CheckBoxRememberMe, ui->CheckBoxAutoSignIn, ui->MemoMessager,
-                          ui->LabelResult1});
+                          ui->LabelReadKeyring, ui->LabelResult1});
     // From the website link at the bottom, Tab goes back up to the top right.
     setTabOrder(ui->LabelResult1, ui->LabelBtnAbout);
 
@@ -115,10 +117,13 @@ void TLoginForm::ConnectHandlers() {
             &TLoginForm::LabelBtnLanguageClick);
     connect(ui->LabelBtnAbout, &ClickableLabel::clicked, this, &TLoginForm::LabelBtnAboutClick);
     connect(ui->LabelResult1, &ClickableLabel::clicked, this, &TLoginForm::LabelResult1Click);
+    connect(ui->LabelReadKeyring, &ClickableLabel::clicked, this,
+            &TLoginForm::LabelReadKeyringClick);
 }
 
 TLoginForm::~TLoginForm() {
     signIn_.reset();  // before the widgets its completion would touch
+    keyringRead_.reset();
 }
 
 void TLoginForm::FormCreate() {
@@ -158,6 +163,7 @@ void TLoginForm::FormClose() {
     formClosed_ = true;
     // The settings must not be saved while a sign-in on the worker may still save them.
     signIn_->Stop();
+    keyringRead_->Stop();
     if (const auto code = signIn_->TakeHeldLanguage()) plenko::User.Lang = *code;
     std::string error;
     if (!plenko::SaveUserConfig(&error)) plenko::Trace("FormClose", "SaveUserConfig: " + error);
@@ -189,6 +195,8 @@ void TLoginForm::EditPasswordExit() {
 
 void TLoginForm::EditPasswordChange() {
     EditChange(ui->EditPassword);
+    // A password typed in place of the locked one: the keyring is no longer needed.
+    if (!Field(ui->EditPassword).Unfilled()) ui->LabelReadKeyring->hide();
     LoginPassMd5 = plenko::Md5Hex(ToStd(ui->EditPassword->text()));
 }
 
@@ -226,6 +234,13 @@ void TLoginForm::TryAutoLogin() {
             return;
         }
     }
+    // Without its digest a sign-in would send the digest of nothing, a failed password that
+    // can lock the account: nothing is sent until the keyring gives it.
+    if (plenko::SavedDigestLocked()) {
+        ui->CheckBoxAutoSignIn->setChecked(plenko::User.AutoSignIn);
+        ShowKeyringLocked();
+        return;
+    }
     if (refusal) {
         ui->CheckBoxAutoSignIn->setChecked(plenko::User.AutoSignIn);
         sayRefusal();
@@ -260,6 +275,7 @@ bool TLoginForm::CheckInputs() {
 
 void TLoginForm::BitBtnLoginClick() {
     if (signIn_->Running() || !CheckInputs()) return;
+    ui->LabelReadKeyring->hide();
     plenko::User.Account = ToStd(ui->EditUsername->text());
     plenko::User.PassMd5 = LoginPassMd5;
     plenko::User.Url = WithScheme(ToStd(ui->EditAddress->text()));
@@ -355,6 +371,51 @@ void TLoginForm::LabelBtnAboutClick() {
     ShowModal(aboutForm_);
 }
 
+void TLoginForm::ShowKeyringLocked() {
+    ShowResultMessage(StringsUnit::Text(TextId::rskeyringlocked));
+    ui->LabelReadKeyring->setText(ToQ(StringsUnit::Text(TextId::rsreadkeyring)));
+    ui->LabelReadKeyring->setEnabled(true);
+    ui->LabelReadKeyring->show();
+}
+
+void TLoginForm::LabelReadKeyringClick() {
+    if (signIn_->Running() || keyringRead_->Running()) return;
+    ui->LabelReadKeyring->setEnabled(false);
+    // On a worker: the keyring may wait for its unlock prompt.
+    keyringRead_->Start(
+        [](std::any&, worker::TRunWorkerCompletedEventArgs& result) {
+            GuardOr(
+                [&] {
+                    if (std::optional<std::string> digest = plenko::ReadSavedDigestAgain()) {
+                        result.Success = true;
+                        result.Result = std::move(*digest);
+                    }
+                },
+                [&](const std::exception& error) { result.Message = error.what(); });
+        },
+        [this](const worker::TRunWorkerCompletedEventArgs& result) {
+            Guard("KeyringRead", [&] { KeyringReadCompleted(result); });
+        });
+}
+
+void TLoginForm::KeyringReadCompleted(const worker::TRunWorkerCompletedEventArgs& result) {
+    ui->LabelReadKeyring->setEnabled(true);
+    // The user typed a password or signed in by hand meanwhile: theirs stands.
+    if (ui->LabelReadKeyring->isHidden() || signIn_->Running()) return;
+    const std::string* digest = std::any_cast<std::string>(&result.Result);
+    if (!result.Success || digest == nullptr) {
+        plenko::Trace("KeyringRead", "the keyring still gives no digest");
+        ShowKeyringLocked();
+        return;
+    }
+    plenko::User.PassMd5 = *digest;
+    Field(ui->EditPassword).Put(ToQ(*digest));
+    LoginPassMd5 = *digest;
+    ui->LabelReadKeyring->hide();
+    HideResultMessage();
+    if (plenko::User.AutoSignIn) StartSignIn(false);
+}
+
 void TLoginForm::LabelResult1Click() {
     platform::OpenUrl(web::ProductWebsite());
 }
@@ -371,6 +432,7 @@ void TLoginForm::LanguageChanged(const std::string& code) {
     // The layout's translation put the idle caption back on the busy button.
     if (busyCaption_) ui->BitBtnLogin->setText(ToQ(StringsUnit::Text(TextId::rsloging)));
     for (PlaceholderField& field : fields_) field.FollowHint();
+    ui->LabelReadKeyring->setText(ToQ(StringsUnit::Text(TextId::rsreadkeyring)));
     layout_->FitTextsToCaptions();
     if (!signIn_->Running()) plenko::User.Lang = code;
 }

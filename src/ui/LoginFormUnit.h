@@ -80,6 +80,8 @@ public slots:
     void MenuItemLangClick(QAction* item);
     void LabelBtnAboutClick();
     void LabelResult1Click();
+    // Asks the keyring again for a saved digest it did not give at start.
+    void LabelReadKeyringClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,6 +96,8 @@ private:
     void SetUpLanguageMenu();
     void ConnectHandlers();
     void StartSignIn(bool fromButton);
+    void ShowKeyringLocked();
+    void KeyringReadCompleted(const worker::TRunWorkerCompletedEventArgs& result);
     void CheckLanguageItem(const std::string& code);
     std::string TitleText() const;
     // Puts the given address in its field; true when it names another server than the saved.
@@ -109,4 +113,5 @@ private:
     std::vector<PlaceholderField> fields_;  // address, account, password
     std::unique_ptr<LoginLayout> layout_;
     std::unique_ptr<SignInTask> signIn_ = std::make_unique<SignInTask>();
+    std::unique_ptr<SignInTask> keyringRead_ = std::make_unique<SignInTask>();
 };

@@ -26,6 +26,21 @@
 namespace keyringtest {
 namespace {
 
+const char kPassword[] = "plenko-test-password";
+const QString kService = QStringLiteral("org.freedesktop.secrets");
+const QString kLogin = QStringLiteral("/org/freedesktop/secrets/collection/login");
+
+QDBusMessage Call(const QString& path, const QString& interface, const QString& member,
+                  const QVariantList& args) {
+    QDBusMessage ask = QDBusMessage::createMethodCall(kService, path, interface, member);
+    ask.setArguments(args);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(ask);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw std::runtime_error(member.toStdString() +
+                                 " failed: " + reply.errorMessage().toStdString());
+    return reply;
+}
+
 bool SecretServiceOwned() {
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(
         QStringLiteral("org.freedesktop.secrets"));
@@ -33,7 +48,7 @@ bool SecretServiceOwned() {
 
 }  // namespace
 
-GnomeKeyring::GnomeKeyring() {
+GnomeKeyring::GnomeKeyring(Login login) {
     namespace fs = std::filesystem;
     const fs::path home = home_.Path();
     std::vector<std::string> folders = {"HOME=" + home.string()};
@@ -56,8 +71,9 @@ GnomeKeyring::GnomeKeyring() {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<std::string> args = {"gnome-keyring-daemon", "--foreground", "--unlock",
+    std::vector<std::string> args = {"gnome-keyring-daemon", "--foreground",
                                      "--components=secrets"};
+    if (login == Login::Unlocked) args.insert(args.begin() + 2, "--unlock");
     std::vector<std::string> environment = testsupport::ChangedEnvironment(folders);
     const std::vector<char*> argv = testsupport::PointersTo(args);
     const std::vector<char*> envp = testsupport::PointersTo(environment);
@@ -70,9 +86,8 @@ GnomeKeyring::GnomeKeyring() {
                                  std::strerror(error));
     }
     // The password of the login keyring it creates; it reads up to the end of its input.
-    const char password[] = "plenko-test-password";
-    const bool written =
-        write(input[1], password, sizeof password - 1) == static_cast<ssize_t>(sizeof password - 1);
+    const bool written = login == Login::None || write(input[1], kPassword, sizeof kPassword - 1) ==
+                                                     static_cast<ssize_t>(sizeof kPassword - 1);
     close(input[1]);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -106,6 +121,30 @@ void GnomeKeyring::Stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     pid_ = -1;
+}
+
+void GnomeKeyring::Lock() const {
+    Call(QStringLiteral("/org/freedesktop/secrets"),
+         QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"),
+         {QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kLogin)})});
+}
+
+// gnome-keyring's own interface for unlocking with the password, without a prompt; the
+// password travels in a plain session.
+void GnomeKeyring::Unlock() const {
+    const QDBusMessage session =
+        Call(QStringLiteral("/org/freedesktop/secrets"),
+             QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("OpenSession"),
+             {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+    const QDBusObjectPath sessionPath = session.arguments().at(1).value<QDBusObjectPath>();
+    QDBusArgument secret;
+    secret.beginStructure();
+    secret << sessionPath << QByteArray() << QByteArray(kPassword) << QStringLiteral("text/plain");
+    secret.endStructure();
+    Call(QStringLiteral("/org/freedesktop/secrets"),
+         QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+         QStringLiteral("UnlockWithMasterPassword"),
+         {QVariant::fromValue(QDBusObjectPath(kLogin)), QVariant::fromValue(secret)});
 }
 
 int GnomeKeyring::LoginItemCount() const {

@@ -1,5 +1,6 @@
-// The password digest in the desktop's keyring: a real gnome-keyring, no keyring at all, and
-// keyrings of our own that are locked, refuse or leave their prompt unanswered. Each suite has a
+// The password digest in the desktop's keyring: a real gnome-keyring (open, locked, or without a
+// login keyring), no keyring at all, and keyrings of our own that are locked, refuse or leave
+// their prompt unanswered. Each suite has a
 // private session bus to itself (KeyringHost.cpp).
 #include <gtest/gtest.h>
 
@@ -173,6 +174,74 @@ TEST_F(RealKeyringTest, SignInOnTheWorkerSavesIntoTheKeyring) {
     EXPECT_EQ(DigestAfterRestart(), Digest());
 }
 
+// --- a real Secret Service whose login keyring is locked ----------------------------------------
+
+// As after an automatic or fingerprint login: the keyring runs, its login keyring stays locked,
+// and no prompt can open it (none is on the bus).
+class LockedKeyringTest : public RealKeyringTest {
+protected:
+    void TearDown() override {
+        daemon->Unlock();
+        RealKeyringTest::TearDown();
+    }
+};
+
+TEST_F(LockedKeyringTest, TheReferenceOutlivesASaveUntilTheDigestIsRead) {
+    Remember();
+    ASSERT_TRUE(plenko::SaveUserConfig());
+    const std::string reference = StoredDigest();
+    ASSERT_TRUE(std::regex_match(reference, kReference)) << reference;
+    daemon->Lock();
+
+    EXPECT_EQ(DigestAfterRestart(), "");
+    EXPECT_TRUE(plenko::SavedDigestLocked());
+    // The save at exit keeps what it could not read: no empty digest, no orphaned entry.
+    std::string error;
+    ASSERT_TRUE(plenko::SaveUserConfig(&error)) << error;
+    EXPECT_EQ(StoredDigest(), reference);
+    EXPECT_EQ(plenko::ReadSavedDigestAgain(), std::nullopt);
+    EXPECT_TRUE(plenko::SavedDigestLocked());
+
+    daemon->Unlock();  // the user answers the desktop's prompt
+    EXPECT_EQ(plenko::ReadSavedDigestAgain(), Digest());
+    EXPECT_EQ(DigestAfterRestart(), Digest());
+    EXPECT_FALSE(plenko::SavedDigestLocked());
+    EXPECT_EQ(daemon->LoginItemCount(), 1);
+}
+
+// --- a real Secret Service with no login keyring -----------------------------------------------
+
+class NoLoginKeyringTest : public KeyringTest {
+protected:
+    static void SetUpTestSuite() { daemon = new GnomeKeyring(GnomeKeyring::Login::None); }
+    static void TearDownTestSuite() {
+        delete daemon;
+        daemon = nullptr;
+    }
+    keyring::KeyringInstallation installation;
+    static GnomeKeyring* daemon;
+};
+
+GnomeKeyring* NoLoginKeyringTest::daemon = nullptr;
+
+TEST_F(NoLoginKeyringTest, TheKeyFileTakesTheDigestAndTheTraceSaysWhy) {
+    testsupport::Standin standin;
+    Remember();
+    plenko::SetTraceEnabled(true);
+    ::testing::internal::CaptureStderr();
+    const plenko::HandleResult result = SignInOnWorker(standin);
+    const std::string trace = ::testing::internal::GetCapturedStderr();
+    plenko::SetTraceEnabled(false);
+
+    ASSERT_TRUE(result.Success) << result.Message;
+    const std::string stored = StoredDigest();
+    EXPECT_FALSE(platform::IsKeyringReference(stored)) << stored;
+    EXPECT_TRUE(KeyFileExists());
+    EXPECT_NE(trace.find("ProtectSecret | the key file protects it: keyring: "), std::string::npos)
+        << trace;
+    EXPECT_EQ(DigestAfterRestart(), Digest());
+}
+
 // --- none running ------------------------------------------------------------------------------
 
 class NoKeyringTest : public KeyringTest {
@@ -216,23 +285,28 @@ protected:
     keyring::KeyringInstallation installation;
 };
 
-TEST_P(RefusingKeyringTest, SignInFailsWithTheKeyringsReason) {
+// A keyring that answers no keeps nobody out: the key file protects the digest, and the trace
+// gives the keyring's reason.
+TEST_P(RefusingKeyringTest, SignInGoesOnWithTheKeyFile) {
     SecretServiceDouble service(GetParam().mode);
     testsupport::Standin standin;
-    const std::string before = R"({"User": {"Account": "earlier"}, "Extra": 1})";
-    testsupport::WriteFile(dir.File("config.json"), before);
+    testsupport::WriteFile(dir.File("config.json"),
+                           R"({"User": {"Account": "earlier"}, "Extra": 1})");
     Remember();
 
+    plenko::SetTraceEnabled(true);
+    ::testing::internal::CaptureStderr();
     const plenko::HandleResult result = SignInOnWorker(standin);
-    EXPECT_FALSE(result.Success);
-    const std::string saveFailed =
-        StringsUnit::Format(StringsUnit::TextId::rserrorsavesettings, "");
-    EXPECT_EQ(result.Message.rfind(saveFailed, 0), 0u) << result.Message;
-    EXPECT_NE(result.Message.find(GetParam().message.toStdString()), std::string::npos)
-        << result.Message;
-    // Never an empty digest saved as if remembered, and no quiet move to the key file.
-    EXPECT_EQ(FileText(), before);
-    EXPECT_FALSE(KeyFileExists());
+    const std::string trace = ::testing::internal::GetCapturedStderr();
+    plenko::SetTraceEnabled(false);
+    ASSERT_TRUE(result.Success) << result.Message;
+    EXPECT_NE(trace.find(GetParam().message.toStdString()), std::string::npos) << trace;
+    const std::string stored = StoredDigest();
+    EXPECT_FALSE(platform::IsKeyringReference(stored)) << stored;
+    EXPECT_NE(stored, "");
+    EXPECT_TRUE(KeyFileExists());
+    EXPECT_NE(FileText().find("\"Extra\": 1"), std::string::npos);
+    EXPECT_EQ(DigestAfterRestart(), Digest());
 }
 
 INSTANTIATE_TEST_SUITE_P(Keyrings, RefusingKeyringTest,

@@ -15,10 +15,10 @@ constexpr int kCheckBoxDrawnWidth = 70;
 LoginLayout::LoginLayout(QWidget* form, Ui::TLoginForm* ui)
     : form_(form), ui_(ui), anchors_(kDrawnSize) {
     anchors_.Add(ui->ImageBackground, Anchors::Left | Anchors::Right | Anchors::Bottom);
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{ui->ShapeAddress, ui->EditAddress, ui->ShapeUsername,
-                                         ui->EditUsername, ui->ShapePassword, ui->EditPassword,
-                                         ui->BitBtnLogin, ui->MemoMessager, ui->LabelResult1})
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             ui->ShapeAddress, ui->EditAddress, ui->ShapeUsername, ui->EditUsername,
+             ui->ShapePassword, ui->EditPassword, ui->BitBtnLogin, ui->MemoMessager,
+             ui->LabelReadKeyring, ui->LabelResult1})
         anchors_.Add(widget, Anchors::Left | Anchors::Right);
     anchors_.Add(ui->LabelBtnLanguage, Anchors::Right);
     anchors_.Add(ui->LabelBtnAbout, Anchors::Right);
