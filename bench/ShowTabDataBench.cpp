@@ -108,6 +108,30 @@ void BM_LoadTabDataCompleted(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// A reply whose first item, in view, has a 4 MB id and a 4 MB status among 100 ordinary ones:
+// the reading on the worker, then the window showing it and painting the grid, as a user waits.
+void BM_ShowHugeIdAndStatus(benchmark::State& state) {
+    TMainForm form;
+    ShowWindow(form);
+    plenko::Json items = plenko::Json::array();
+    for (int i = 0; i < 100; ++i)
+        items.push_back({{"id", std::to_string(10000 + i)}, {"name", "任务"}, {"status", "wait"}});
+    items[0]["id"] = std::string(4u << 20, '7');
+    items[0]["status"] = std::string(4u << 20, 's');
+    const std::string body =
+        plenko::Json{{"tasks", items}, {"pager", {{"recTotal", 100}, {"pageTotal", 1}}}}.dump();
+    QTableView* grid = form.Grid(plenko::btTask);
+    for (auto _ : state) {
+        plenko::TDataResult result;
+        result.Type = plenko::btTask;
+        result.IsFirstPage = true;
+        plenko::ReadListRows(body, result, plenko::PageRecord{});
+        form.ShowTabData(&result, plenko::btTask);
+        grid->viewport()->repaint();
+    }
+    if (grid->model()->rowCount() != 100) state.SkipWithError("wrong row count");
+}
+
 // The untimed part of an iteration (a fresh result, the grid's painting) takes milliseconds,
 // far more than the timed part of a short list: a fixed count keeps a run short.
 void ItemCounts(benchmark::internal::Benchmark* benchmark) {
@@ -117,6 +141,7 @@ void ItemCounts(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_ShowTabData)->Apply(ItemCounts);
 BENCHMARK(BM_LoadTabDataCompleted)->Apply(ItemCounts);
+BENCHMARK(BM_ShowHugeIdAndStatus)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "SettingsLocation.h"
 #include "SignalBridge.h"
 #include "SingleInstance.h"
+#include "WindowSystemStart.h"
 #include "api/Http.h"
 #include "api/Settings.h"
 #include "api/TrustedRoots.h"
@@ -87,8 +89,11 @@ int RunWindows(QApplication& app, const CommandLine& options, SingleInstance& in
 }
 
 int Run(int& argc, char** argv) {
-    // Qt takes its own options (-platform, -style ...) out of argv here.
+    // Qt takes its own options (-platform, -style ...) out of argv here. Without a display it
+    // would abort; the window system's start says so in one line instead.
+    auto start = std::make_unique<WindowSystemStart>();
     NotifierApplication app(argc, argv);
+    start.reset();
     CommandLine options;
     if (!ParseCommandLine(QCoreApplication::arguments(), options)) return 2;
     plenko::SetTraceEnabled(options.verbose || qgetenv("PLENKO_LOG") == "1");

@@ -246,7 +246,7 @@ void TMainForm::ShowResult(plenko::TDataResult* result, BrowseType tab, bool tak
     TabPage& page = pages_[tab];
     std::vector<plenko::TListRow>& rows = result->Data->Rows;
     const bool somethingNew = page.CheckNewItems(rows, result->IsFirstPage);
-    ShowPager(result->Pager, tab);
+    ShowPager(result->Pager, tab, static_cast<int>(rows.size()));
     if (somethingNew && OutOfView()) {
         announcer_.Count(tab,
                          static_cast<int>(std::count_if(rows.begin(), rows.end(),
@@ -261,8 +261,8 @@ void TMainForm::ShowResult(plenko::TDataResult* result, BrowseType tab, bool tak
     page.SetLastLoadTime(platform::MonotonicNow());
 }
 
-void TMainForm::ShowPager(const plenko::PageRecord& record, BrowseType tab) {
-    pages_[tab].Pager().Show(record);
+void TMainForm::ShowPager(const plenko::PageRecord& record, BrowseType tab, int rowsShown) {
+    pages_[tab].Pager().Show(record, rowsShown);
 }
 
 void TMainForm::LabelPagerBtnClick(ClickableLabel* link) {

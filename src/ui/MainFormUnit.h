@@ -56,7 +56,8 @@ public:
     void ChangeTab(plenko::BrowseType tab, ClickableLabel* label);
     void InitTabMenu();
     void InitSubMenu();
-    void ShowPager(const plenko::PageRecord& record, plenko::BrowseType tab);
+    // rowsShown: the rows of the page the grid shows (PagerBar::Show).
+    void ShowPager(const plenko::PageRecord& record, plenko::BrowseType tab, int rowsShown = 0);
     void LoadAllTabsData();
 
     // Message panel

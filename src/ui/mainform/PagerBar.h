@@ -21,7 +21,9 @@ public:
     // Previous, next, jump: the links whose page request is their "hint" property.
     std::array<ClickableLabel*, 3> Links() const { return {prev_, next_, last_}; }
 
-    void Show(const plenko::PageRecord& record);
+    // rowsShown: the rows of the page in the grid. A total below what they show (a server
+    // that sends a negative or no "recTotal") counts them instead.
+    void Show(const plenko::PageRecord& record, int rowsShown = 0);
     static void ShowHovered(ClickableLabel* link, bool hovered);
 
 private:
@@ -31,6 +33,8 @@ private:
     ClickableLabel* prev_;
     ClickableLabel* next_;
     ClickableLabel* last_;
+    int left_;        // the panel's left edge as laid out
+    int textPixels_;  // the information text's size as laid out
 };
 
 }  // namespace mainform

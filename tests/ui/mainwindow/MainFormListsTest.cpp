@@ -108,6 +108,59 @@ TEST_F(MainWindowTest, PagerShowsRangeAndEnablesLinks) {
     }
 }
 
+// Totals in the billions fit: every label of the pager shows its whole text inside the tab.
+TEST_F(MainWindowTest, PagerFitsTotalsInTheBillions) {
+    main->show();
+    const std::vector<plenko::PageRecord> pagers = {
+        Page(1, 107374183, 20, 2147483647), Page(107374182, 107374183, 20, 2147483647),
+        Page(2147483647, 2147483647, 2147483647, 2147483647),
+        Page(1, 3, 20, 45),  // back to an ordinary one
+    };
+    for (const plenko::PageRecord& pager : pagers) {
+        auto result = MakeResult(plenko::btStory, Items({1}), pager, pager.PageID == 1);
+        main->ShowTabData(result.get(), plenko::btStory);
+        auto* info = Find<QLabel>("LabelPagerStoryInfo");
+        SCOPED_TRACE(info->text().toStdString());
+        QWidget* tab = info->parentWidget()->parentWidget();
+        for (QLabel* label : {info, static_cast<QLabel*>(Label("LabelPagerStoryPrev")),
+                              static_cast<QLabel*>(Label("LabelPagerStoryNext")),
+                              static_cast<QLabel*>(Label("LabelPagerStoryLast"))}) {
+            const QRect inTab(label->mapTo(tab, QPoint(0, 0)), label->size());
+            EXPECT_GE(inTab.left(), 0) << label->objectName().toStdString();
+            EXPECT_LE(inTab.right(), tab->width() - 1) << label->objectName().toStdString();
+            EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(label->text()))
+                << label->objectName().toStdString();
+        }
+    }
+    // An ordinary pager keeps its place and size.
+    EXPECT_EQ(Find<QWidget>("PanelPagerStory")->geometry().left(), 50);
+    EXPECT_EQ(Find<QLabel>("LabelPagerStoryInfo")->font().pixelSize(), 13);
+}
+
+// A server that sends a negative total, or none, still shows rows: the text counts them.
+TEST_F(MainWindowTest, PagerCountsTheRowsWhenTheTotalIsBelowThem) {
+    struct Case {
+        plenko::PageRecord pager;
+        int rows;
+        QString info;
+    };
+    const std::vector<Case> cases = {
+        {Page(1, 1, 20, -5), 3, "第 1 - 3 条，共 3 条"},
+        {Page(1, 1, 20, 0), 3, "第 1 - 3 条，共 3 条"},
+        {Page(2, 2, 20, -1), 3, "第 21 - 23 条，共 23 条"},
+        {Page(1, 1, 20, 7), 3, "第 1 - 7 条，共 7 条"},  // a total above the rows stands
+        {Page(1, 1, 20, -5), 0, Q(TextId::rsnodatamessage)},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> ids;
+        for (int id = 1; id <= c.rows; ++id) ids.push_back(id);
+        auto result = MakeResult(plenko::btTask, Items(ids), c.pager, c.pager.PageID == 1);
+        main->ShowTabData(result.get(), plenko::btTask);
+        EXPECT_EQ(Find<QLabel>("LabelPagerTaskInfo")->text(), c.info);
+        EXPECT_EQ(Label("LabelPagerTaskNext")->isHidden(), c.rows == 0) << c.info.toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, PagerLinkDisabledUnderThePointerLosesItsHoverColour) {
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
