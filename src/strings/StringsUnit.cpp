@@ -44,6 +44,14 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"rskeyringlocked",
      "钥匙环已锁定，无法读取保存的密码。请解锁钥匙环后重新读取，或输入密码登录。"},
     {"rsreadkeyring", "重新读取钥匙环"},
+    {"rsaddressfield", "Plenko地址"},
+    {"rsaccountfield", "用户名"},
+    {"rspasswordfield", "密码"},
+    {"rsmenu", "菜单"},
+    {"rsclose", "关闭"},
+    {"rstabs", "列表"},
+    {"rsfilters", "筛选"},
+    {"rsmessage", "消息"},
 }};
 
 // Worker threads read texts while the window thread may apply a language.

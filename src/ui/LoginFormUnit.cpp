@@ -57,6 +57,7 @@ TLoginForm::TLoginForm(QWidget* parent)
     SetUpLook();
     SetUpLanguageMenu();
     ConnectHandlers();
+    NameControls();
     layout_ = std::make_unique<LoginLayout>(this, ui.get());
     resize(LoginLayout::kDrawnSize);
     widgets::ReleaseBackingStoreWhileHidden(this);
@@ -149,6 +150,7 @@ void TLoginForm::FormShow() {
         // A switch made in the main window translated this window without running our hook.
         for (PlaceholderField& field : fields_) field.FollowHint();
         setWindowTitle(ToQ(TitleText()));
+        NameControls();
     }
     // Captions may have been translated while the window was hidden, by a switch made anywhere.
     layout_->FitTextsToCaptions();
@@ -433,8 +435,22 @@ void TLoginForm::LanguageChanged(const std::string& code) {
     if (busyCaption_) ui->BitBtnLogin->setText(ToQ(StringsUnit::Text(TextId::rsloging)));
     for (PlaceholderField& field : fields_) field.FollowHint();
     ui->LabelReadKeyring->setText(ToQ(StringsUnit::Text(TextId::rsreadkeyring)));
+    NameControls();
     layout_->FitTextsToCaptions();
     if (!signIn_->Running()) plenko::User.Lang = code;
+}
+
+void TLoginForm::NameControls() {
+    const std::pair<QLineEdit*, TextId> fields[] = {
+        {ui->EditAddress, TextId::rsaddressfield},
+        {ui->EditUsername, TextId::rsaccountfield},
+        {ui->EditPassword, TextId::rspasswordfield},
+    };
+    for (const auto& [edit, name] : fields) {
+        edit->setAccessibleName(ToQ(StringsUnit::Text(name)));
+        edit->setAccessibleDescription(Field(edit).Hint());
+    }
+    ui->MemoMessager->setAccessibleName(ToQ(StringsUnit::Text(TextId::rsmessage)));
 }
 
 void TLoginForm::CheckLanguageItem(const std::string& code) {

@@ -99,6 +99,8 @@ private:
     void ShowKeyringLocked();
     void KeyringReadCompleted(const worker::TRunWorkerCompletedEventArgs& result);
     void CheckLanguageItem(const std::string& code);
+    // Names for screen readers in the language in use: the fields by what they ask.
+    void NameControls();
     std::string TitleText() const;
     // Puts the given address in its field; true when it names another server than the saved.
     bool PutGivenAddress();

@@ -101,6 +101,7 @@ void TMainForm::LanguageChanged(const std::string& code) {
     RebuildTitle();
     plenko::User.Lang = code;
     LayOutFilterBars();
+    NameControls();
     LoadAllTabsData();
 }
 

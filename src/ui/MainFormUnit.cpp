@@ -1,5 +1,6 @@
 #include "MainFormUnit.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -9,15 +10,18 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "AccessibleRoles.h"
 #include "ClickableLabel.h"
 #include "HandlerGuard.h"
 #include "HiddenWindowRelease.h"
 #include "Look.h"
 #include "NotifyingTimer.h"
 #include "PopWindowUnit.h"
+#include "QtText.h"
 #include "Resources.h"
 #include "ScreenFit.h"
 #include "TabChain.h"
+#include "strings/StringsUnit.h"
 #include "ui_MainFormUnit.h"
 
 using mainform::TabPage;
@@ -283,6 +287,23 @@ void TMainForm::SetUpKeyboard() {
     key(QKeySequence(Qt::Key_Escape), [this] {
         if (ui->PanelMessage->isVisible()) LabelMessageCloseClick();
     });
+
+    widgets::SetAccessibleRole(ui->PanelMenu, QAccessible::PageTabList);
+    for (TabPage& page : pages_)
+        widgets::SetAccessibleRole(page.FilterBar(), QAccessible::Grouping);
+    NameControls();
+}
+
+void TMainForm::NameControls() {
+    using StringsUnit::Text;
+    using StringsUnit::TextId;
+    ui->PanelMenu->setAccessibleName(plenko::ui::ToQ(Text(TextId::rstabs)));
+    for (TabPage& page : pages_) {
+        page.FilterBar()->setAccessibleName(plenko::ui::ToQ(Text(TextId::rsfilters)));
+        page.Grid()->setAccessibleName(page.Label()->text());
+    }
+    ui->LabelMenuIcon->setAccessibleName(plenko::ui::ToQ(Text(TextId::rsmenu)));
+    ui->MemoMessager->setAccessibleName(plenko::ui::ToQ(Text(TextId::rsmessage)));
 }
 
 void TMainForm::SwitchTab(int step) {

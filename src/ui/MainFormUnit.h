@@ -148,6 +148,8 @@ private:
     void ConnectTabs();
     void ConnectMenus();
     void SetUpKeyboard();
+    // Names for screen readers in the language in use, where a caption does not give them.
+    void NameControls();
     // The next (step 1) or previous (-1) tab, as a click on its label would choose it.
     void SwitchTab(int step);
     bool GridKey(QTableView* grid, QEvent* event);

@@ -1,5 +1,6 @@
 #include "PopWindowUnit.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -7,6 +8,7 @@
 #include <QTableWidget>
 #include <algorithm>
 
+#include "AccessibleRoles.h"
 #include "ClickableLabel.h"
 #include "GridRows.h"
 #include "HandlerGuard.h"
@@ -73,6 +75,10 @@ TPopWindow::TPopWindow()
     ui->Label1->setCursor(Qt::PointingHandCursor);
     ui->SpeedButton1->setIcon(PictureIcon(QStringLiteral("close")));
     ui->SpeedButton1->setIconSize(QSize(14, 14));
+    // Read out by screen readers when it appears, though it never takes the focus.
+    widgets::SetAccessibleRole(this, QAccessible::Notification);
+    ui->Label1->SetKind(ClickableLabel::Kind::Link);
+    ui->Label1->setFocusPolicy(Qt::NoFocus);
 
     QTableWidget* grid = ui->StringGridDataList;
     look::ConfigureGrid(grid, {50, 200}, 30, 12);
@@ -112,6 +118,7 @@ void TPopWindow::showEvent(QShowEvent* event) {
 
 void TPopWindow::FormShow() {
     ShowDataList();
+    ui->SpeedButton1->setAccessibleName(ToQ(StringsUnit::Text(TextId::rsclose)));
     const ScreenGeometry screen = PrimaryScreenGeometry();
     popTop_ = ScreenBottom();
     move(screen.workArea.x() + screen.workArea.width() - width(), y());
@@ -152,7 +159,12 @@ void TPopWindow::ShowRows(const Announcement& announcement) {
         id->setForeground(look::kCellGrey);
         id->setTextAlignment(Qt::AlignCenter);
         grid->setItem(n - 1, 0, id);
-        grid->setItem(n - 1, 1, new QTableWidgetItem(ToQ(title)));
+        auto* titleItem = new QTableWidgetItem(ToQ(title));
+        // Each cell reads as its whole row.
+        const QString row = id->text() + QStringLiteral(", ") + titleItem->text();
+        id->setData(Qt::AccessibleTextRole, row);
+        titleItem->setData(Qt::AccessibleTextRole, row);
+        grid->setItem(n - 1, 1, titleItem);
     }
     const QString caption = ToQ(StringsUnit::Format(TextId::rspopwindowtitle, listName.c_str(), n));
     setWindowTitle(caption);

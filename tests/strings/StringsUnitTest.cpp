@@ -25,7 +25,7 @@ TEST_F(StringsUnitTest, IdentifiersKeysAndDefaults) {
     }
     EXPECT_EQ(keys.size(), static_cast<size_t>(kTextCount));
 
-    EXPECT_EQ(kTextCount, 27);
+    EXPECT_EQ(kTextCount, 35);
     EXPECT_STREQ(Identifier(TextId::rserrorcannotconnectplenko), "rserrorcannotconnectplenko");
     EXPECT_EQ(Key(TextId::rsappname), "stringsunit.rsappname");
     EXPECT_EQ(Key(TextId::rserrorloginfailed), "stringsunit.rserrorloginfailed");
@@ -68,6 +68,14 @@ TEST_F(StringsUnitTest, IdentifiersKeysAndDefaults) {
         {TextId::rskeyringlocked, "rskeyringlocked",
          "钥匙环已锁定，无法读取保存的密码。请解锁钥匙环后重新读取，或输入密码登录。"},
         {TextId::rsreadkeyring, "rsreadkeyring", "重新读取钥匙环"},
+        {TextId::rsaddressfield, "rsaddressfield", "Plenko地址"},
+        {TextId::rsaccountfield, "rsaccountfield", "用户名"},
+        {TextId::rspasswordfield, "rspasswordfield", "密码"},
+        {TextId::rsmenu, "rsmenu", "菜单"},
+        {TextId::rsclose, "rsclose", "关闭"},
+        {TextId::rstabs, "rstabs", "列表"},
+        {TextId::rsfilters, "rsfilters", "筛选"},
+        {TextId::rsmessage, "rsmessage", "消息"},
     };
     ASSERT_EQ(cases.size(), static_cast<size_t>(kTextCount));
     for (size_t i = 0; i < cases.size(); ++i) {

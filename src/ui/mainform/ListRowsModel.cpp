@@ -30,6 +30,10 @@ QVariant ListRowsModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return Text(index.row(), index.column());
+        case Qt::AccessibleTextRole:
+            // Screen readers read a row as a whole, whichever cell has the focus.
+            return Text(index.row(), kNumber) + QStringLiteral(", ") + Text(index.row(), kTitle) +
+                   QStringLiteral(", ") + Text(index.row(), kStatus);
         case Qt::ToolTipRole:
             return hints_ ? QVariant(plenko::ui::PlainToolTip(Text(index.row(), index.column())))
                           : QVariant();

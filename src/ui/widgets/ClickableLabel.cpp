@@ -6,12 +6,18 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "AccessibleRoles.h"
 #include "Look.h"
 
 // Captions come from catalogues and settings too: shown as they are, never read as markup.
 ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setFocusPolicy(Qt::NoFocus);
+    widgets::InstallAccessibleRoles();
+}
+
+void ClickableLabel::Activate() {
+    if (isEnabled()) emit clicked();
 }
 
 void ClickableLabel::SetKind(Kind kind) {
@@ -77,7 +83,7 @@ void ClickableLabel::keyPressEvent(QKeyEvent* event) {
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (kind_ != Kind::Plain && plain &&
         (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        if (isEnabled()) emit clicked();
+        Activate();
         return;
     }
     if (InGroup() && plain) {

@@ -25,6 +25,8 @@ public:
     // The selected tab, the current choice.
     bool Chosen() const { return chosen_; }
     void SetChosen(bool chosen);
+    // What a click does, for the keyboard and for screen readers: clicked, when enabled.
+    void Activate();
     // Where a menu the label opens appears: at the mouse when the mouse is on the label (it was
     // clicked), else just below it (a key opened it).
     QPoint MenuPosition() const;
