@@ -1,5 +1,6 @@
 #include "LoginFormUnit.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "AboutUnit.h"
+#include "AccessibleRoles.h"
 #include "HandlerGuard.h"
 #include "HiddenWindowRelease.h"
 #include "LanguageItems.h"
@@ -57,6 +59,7 @@ TLoginForm::TLoginForm(QWidget* parent)
     SetUpLook();
     SetUpLanguageMenu();
     ConnectHandlers();
+    widgets::SetAccessibleRole(this, QAccessible::Window);
     NameControls();
     layout_ = std::make_unique<LoginLayout>(this, ui.get());
     resize(LoginLayout::kDrawnSize);

@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <algorithm>
 
+#include "AccessibleRoles.h"
 #include "ClickableLabel.h"
 #include "GridRows.h"
 #include "HandlerGuard.h"
@@ -201,6 +202,7 @@ void TMainForm::LoadTabData(BrowseType tab, const std::string& page, bool quiet)
     }
     bar_.LoadStarted(BarMayAnimate());
     loader_.Start({tab, pages_[tab].Filter(), page});
+    widgets::SetAccessibleBusy(this, loader_.Busy());
 }
 
 void TMainForm::TryLoadTabData(BrowseType tab) {
@@ -220,6 +222,7 @@ void TMainForm::LoadTabDataCompleted(const worker::TRunWorkerCompletedEventArgs&
 void TMainForm::FinishLoad(const std::shared_ptr<plenko::TDataResult>& result, BrowseType tab,
                            const std::string& failure) {
     bar_.LoadEnded();
+    widgets::SetAccessibleBusy(this, false);
     if (!result) {
         if (!failure.empty()) DisplayMessage(failure, "danger");
     } else {

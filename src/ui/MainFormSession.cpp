@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "AboutUnit.h"
+#include "AccessibleRoles.h"
 #include "ClickableLabel.h"
 #include "CloseConfirmFormUnit.h"
 #include "HandlerGuard.h"
@@ -109,6 +110,7 @@ void TMainForm::LanguageChanged(const std::string& code) {
 // load races a new sign-in over the client's state.
 void TMainForm::StopLoads() {
     if (loader_.Stop()) bar_.LoadAborted();
+    widgets::SetAccessibleBusy(this, false);
 }
 
 void TMainForm::LabelPopupMenuBtnLogoutClick() {

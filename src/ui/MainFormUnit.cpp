@@ -56,6 +56,7 @@ TMainForm::TMainForm(QWidget* parent)
                },
                [this](const std::string& reason) {
                    bar_.LoadNotStarted();
+                   widgets::SetAccessibleBusy(this, false);
                    DisplayMessage(reason, "danger");
                    ArmSyncTimer();
                }}),
@@ -288,6 +289,8 @@ void TMainForm::SetUpKeyboard() {
         if (ui->PanelMessage->isVisible()) LabelMessageCloseClick();
     });
 
+    // The window reads as busy while a list loads.
+    widgets::SetAccessibleRole(this, QAccessible::Window);
     widgets::SetAccessibleRole(ui->PanelMenu, QAccessible::PageTabList);
     for (TabPage& page : pages_)
         widgets::SetAccessibleRole(page.FilterBar(), QAccessible::Grouping);

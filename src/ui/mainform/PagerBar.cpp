@@ -49,16 +49,19 @@ void PagerBar::Show(const plenko::PageRecord& record, int rowsShown) {
         total = std::max<int64_t>(total, shownUpTo);
     }
 
-    for (QLabel* label : {info_, static_cast<QLabel*>(prev_), static_cast<QLabel*>(next_),
-                          static_cast<QLabel*>(last_)}) {
-        label->hide();
+    // Each label is shown or hidden once, to what it ends as: a link that stays in view keeps
+    // the keyboard's focus across a page change.
+    const bool links = total > 0;
+    for (QLabel* label :
+         {static_cast<QLabel*>(prev_), static_cast<QLabel*>(next_), static_cast<QLabel*>(last_)}) {
+        label->setVisible(links);
     }
+    info_->show();
     prev_->setText(ToQ(StringsUnit::Text(TextId::rsprevpage)));
     next_->setText(ToQ(StringsUnit::Text(TextId::rsnextpage)));
 
     if (total <= 0) {
         info_->setText(ToQ(StringsUnit::Text(TextId::rsnodatamessage)));
-        info_->show();
         Place();
         return;
     }
@@ -67,10 +70,6 @@ void PagerBar::Show(const plenko::PageRecord& record, int rowsShown) {
     const int64_t last = std::min<int64_t>(total, int64_t{page} * perPage);
     info_->setText(ToQ(StringsUnit::Format(TextId::rspagerinfoformat, static_cast<int>(first),
                                            static_cast<int>(last), total)));
-    for (QLabel* label : {static_cast<QLabel*>(prev_), info_, static_cast<QLabel*>(last_),
-                          static_cast<QLabel*>(next_)}) {
-        label->show();
-    }
     prev_->setEnabled(page > 1);
     next_->setEnabled(page < pages);
     last_->setEnabled(pages > 1);

@@ -17,7 +17,8 @@ QAccessible::Role RoleOf(ClickableLabel::Kind kind) {
         case ClickableLabel::Kind::Button:
             return QAccessible::Button;
         case ClickableLabel::Kind::MenuButton:
-            return QAccessible::ButtonMenu;
+            // A button that has a popup: screen readers know it better than a menu button.
+            return QAccessible::Button;
         case ClickableLabel::Kind::Link:
             return QAccessible::Link;
         case ClickableLabel::Kind::Tab:
@@ -88,6 +89,19 @@ public:
     }
 };
 
+constexpr const char* kBusyProperty = "accessibleBusy";
+
+class RoleWidget : public QAccessibleWidget {
+public:
+    RoleWidget(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.busy = widget()->property(kBusyProperty).toBool();
+        return state;
+    }
+};
+
 QAccessibleInterface* Factory(const QString&, QObject* object) {
     // Every ClickableLabel, whatever its kind now: Qt keeps the first interface it made.
     if (auto* label = qobject_cast<ClickableLabel*>(object)) return new AccessibleLabel(label);
@@ -95,7 +109,7 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
     if (!widget) return nullptr;
     const QVariant role = widget->property(kRoleProperty);
     if (!role.isValid()) return nullptr;
-    return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
+    return new RoleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
 }
 
 }  // namespace
@@ -111,6 +125,15 @@ void InstallAccessibleRoles() {
 void SetAccessibleRole(QWidget* widget, int role) {
     InstallAccessibleRoles();
     widget->setProperty(kRoleProperty, role);
+}
+
+void SetAccessibleBusy(QWidget* widget, bool busy) {
+    if (widget->property(kBusyProperty).toBool() == busy) return;
+    widget->setProperty(kBusyProperty, busy);
+    QAccessible::State changed;
+    changed.busy = true;
+    QAccessibleStateChangeEvent event(widget, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 QString SpokenText(const QString& caption) {

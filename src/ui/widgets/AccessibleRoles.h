@@ -15,6 +15,9 @@ void InstallAccessibleRoles();
 // A widget's role for screen readers, in place of the one Qt gives its class.
 void SetAccessibleRole(QWidget* widget, int role);
 
+// Says whether the widget (one with a role set above) is busy, as a list is while it loads.
+void SetAccessibleBusy(QWidget* widget, bool busy);
+
 // A caption as it is read: without the arrow and the cross that only draw a menu or a close.
 QString SpokenText(const QString& caption);
 
