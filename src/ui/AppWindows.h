@@ -15,10 +15,9 @@ struct AppWindows {
         login.SetMainWindow(&main);
         login.SetAboutForm(&about);
         main.SetLoginWindow(&login);
-        main.SetPopWindow(&pop);
+        main.SetPopWindow(&pop);  // both ways: the popup reaches the main window by hooks
         main.SetAboutForm(&about);
         main.SetCloseConfirmForm(&closeConfirm);
-        pop.SetMainWindow(&main);
     }
     AppWindows(const AppWindows&) = delete;
     AppWindows& operator=(const AppWindows&) = delete;

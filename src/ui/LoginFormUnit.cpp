@@ -161,7 +161,11 @@ void TLoginForm::FormShow() {
     // Out of the task bar: showEvent sets the window manager's state on every show.
 }
 
-void TLoginForm::FormHide() {}
+// The drawn background costs memory nobody sees while the window is hidden; the next show
+// draws it again.
+void TLoginForm::FormHide() {
+    layout_->DropBackground();
+}
 
 void TLoginForm::FormClose() {
     if (formClosed_) return;
@@ -496,7 +500,6 @@ void TLoginForm::showEvent(QShowEvent* event) {
 void TLoginForm::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (event->spontaneous()) return;
-    layout_->DropBackground();
     FormHide();
 }
 

@@ -42,6 +42,7 @@ public:
     ~TMainForm() override;
 
     void SetLoginWindow(QWidget* login);
+    // Also gives the popup its hooks into this window: it does not include this header.
     void SetPopWindow(TPopWindow* pop);
     void SetAboutForm(TAboutForm* about);
     void SetCloseConfirmForm(TCloseConfirmForm* closeConfirm);
@@ -49,6 +50,7 @@ public:
     // Lists
     void LoadTabData(plenko::BrowseType tab, const std::string& page, bool quiet);
     void TryLoadTabData(plenko::BrowseType tab);
+    // The work handler of every list load, run on the worker thread.
     static void LoadingTabData(std::any& argument, worker::TRunWorkerCompletedEventArgs& record);
     void LoadTabDataCompleted(const worker::TRunWorkerCompletedEventArgs& record);
     // result may be null (nothing changes); it is not kept.
@@ -160,7 +162,7 @@ private:
     // ShowTabData; takeRows: the caller lets go of result right after, so its rows move into
     // the grid instead of being copied.
     void ShowResult(plenko::TDataResult* result, plenko::BrowseType tab, bool takeRows);
-    // Arms TimerAutoSync for the tick at which the first tab becomes due.
+    // Arms TimerAutoSync for the tick at which the first tab's list becomes due.
     void ArmSyncTimer();
     void RebuildTitle();
     bool BarMayAnimate() const;

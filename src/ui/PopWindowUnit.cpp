@@ -14,7 +14,6 @@
 #include "HandlerGuard.h"
 #include "HiddenWindowRelease.h"
 #include "Look.h"
-#include "MainFormUnit.h"
 #include "NotifyingTimer.h"
 #include "Pictures.h"
 #include "QtText.h"
@@ -289,9 +288,8 @@ void TPopWindow::closeEvent(QCloseEvent* event) {
 
 // Rows and the title act for the signed-in user; after a sign-out they would reuse a dead
 // session or bring back a main window nobody is signed in to.
-TMainForm* TPopWindow::SignedInMainWindow() const {
-    auto* main = qobject_cast<TMainForm*>(MainWindow);
-    return main && !main->NotReady() ? main : nullptr;
+bool TPopWindow::MainWindowSignedIn() const {
+    return mainWindow_.signedIn && mainWindow_.signedIn();
 }
 
 void TPopWindow::SpeedButton1Click() {
@@ -300,10 +298,9 @@ void TPopWindow::SpeedButton1Click() {
 
 void TPopWindow::Label1lClick() {
     Guard("Label1lClick", [this] {
-        TMainForm* main = SignedInMainWindow();
-        if (!main) return;
+        if (!MainWindowSignedIn() || !mainWindow_.open) return;
         // The main window's own restore: it also cancels a hide to the tray still pending.
-        main->MenuItemOpenClick();
+        mainWindow_.open();
         HideWindow();
     });
 }
@@ -327,7 +324,7 @@ void TPopWindow::Label1MouseLeave() {
 void TPopWindow::StringGridDataListClick() {
     Guard("StringGridDataListClick", [this] {
         QTableWidget* grid = ui->StringGridDataList;
-        if (!SignedInMainWindow()) return;
+        if (!MainWindowSignedIn()) return;
         const std::string text = gridrows::FirstCellOfSelection(grid).value_or(std::string());
         if (text.empty()) return;
         plenko::Trace(">>> row count", std::to_string(grid->rowCount()));

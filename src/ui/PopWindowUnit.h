@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,6 @@
 #include "i18n/LocalizedForms.h"
 
 class NotifyingTimer;
-class TMainForm;
 
 namespace Ui {
 class TPopWindow;
@@ -24,11 +24,16 @@ public:
     TPopWindow();
     ~TPopWindow() override;
 
-    void SetMainWindow(QWidget* mainWindow) { MainWindow = mainWindow; }
+    // The main window's side, set by whoever wires the windows: whether someone is signed in
+    // to it, and its own restore from the tray or the task bar.
+    struct MainWindowHooks {
+        std::function<bool()> signedIn;
+        std::function<void()> open;
+    };
+    void SetMainWindow(MainWindowHooks hooks) { mainWindow_ = std::move(hooks); }
 
     // Set by the main window just for the show; read only inside ShowDataList.
     plenko::TDataResult* NewItemsResult = nullptr;
-    QWidget* MainWindow = nullptr;
 
     void ShowDataList();
     void HideWindow();
@@ -86,10 +91,11 @@ private:
     void FormShow();
     void SetOpacity(int opacity);
     void ShowTitleHovered();
-    // The main window while someone is signed in to it, else null.
-    TMainForm* SignedInMainWindow() const;
+    // Someone is signed in to the main window.
+    bool MainWindowSignedIn() const;
 
     std::unique_ptr<Ui::TPopWindow> ui;
+    MainWindowHooks mainWindow_;
     NotifyingTimer* timer1_ = nullptr;
     int popTop_ = 0;
     double lastStepTime_ = 0;

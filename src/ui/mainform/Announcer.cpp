@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
+#include <algorithm>
 
 #include "DesktopNotifications.h"
 #include "Pictures.h"
@@ -82,6 +83,15 @@ void Announcer::Choose(bool on) {
     }
     saved_ = on;
     if (!on) notifications_->Close();
+}
+
+void Announcer::AnnounceNewItems(plenko::BrowseType tab, plenko::TDataResult& result) {
+    if (result.Data) {
+        const auto& rows = result.Data->Rows;
+        Count(tab, static_cast<int>(std::count_if(rows.begin(), rows.end(),
+                                                  [](const auto& row) { return row.New; })));
+    }
+    if (!AnnounceOnDesktop(result) && popUp_) popUp_(&result);
 }
 
 void Announcer::Count(plenko::BrowseType tab, int marked) {

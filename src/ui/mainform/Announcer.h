@@ -38,12 +38,14 @@ public:
     bool DesktopNotificationsChosen() const { return saved_.value_or(DefaultChoice()); }
     static bool DefaultChoice();
 
+    // Who shows the popup when it is the popup's turn (none: nobody).
+    void SetPopUp(std::function<void(plenko::TDataResult*)> popUp) { popUp_ = std::move(popUp); }
+    // The list of tab in result has new items, found while the window was out of view: they
+    // are counted on the tray and announced on the desktop or by the popup. result is read
+    // during the call only.
+    void AnnounceNewItems(plenko::BrowseType tab, plenko::TDataResult& result);
     // marked items of tab were marked new while the window was out of view.
     void Count(plenko::BrowseType tab, int marked);
-    // Announces the new items of result on the desktop when that is chosen and the desktop
-    // offers it, in a notice of the list's own that replaces only that list's earlier one;
-    // false when it is the popup's turn.
-    bool AnnounceOnDesktop(const plenko::TDataResult& result);
     // The window is back in view: badge and hint go.
     void ClearCounts();
     // After a language switch: the hint in the new language, counts kept.
@@ -64,12 +66,17 @@ signals:
     void OpenRequested(plenko::BrowseType tab);
 
 private:
+    // Announces the new items of result on the desktop when that is chosen and the desktop
+    // offers it, in a notice of the list's own that replaces only that list's earlier one;
+    // false when it is the popup's turn.
+    bool AnnounceOnDesktop(const plenko::TDataResult& result);
     void Choose(bool on);
     void ShowCounts();
 
     TrayMenus& menus_;
     std::function<QString(plenko::BrowseType)> tabCaption_;
     std::function<void(const std::string&)> report_;
+    std::function<void(plenko::TDataResult*)> popUp_;
     DesktopNotifications* notifications_;
     QAction* trayItem_ = nullptr;
     QAction* navigationItem_ = nullptr;

@@ -33,7 +33,9 @@ void ReleaseFreedMemory(const plenko::TDataResult& result) {
 }
 }  // namespace
 
-ListLoader::ListLoader(Hooks hooks) : hooks_(std::move(hooks)) {}
+ListLoader::ListLoader(Hooks hooks) : hooks_(std::move(hooks)) {
+    if (!hooks_.work) hooks_.work = &ListLoader::Work;
+}
 
 void ListLoader::Start(const TLoadDataListArgs& args) {
     running_ = args;
@@ -47,7 +49,7 @@ void ListLoader::StartWorker() {
         [this] {
             auto args = std::make_shared<TLoadDataListArgs>(running_);
             auto* worker = new worker::TBackgroundWorker(
-                &ListLoader::Work,
+                hooks_.work,
                 [this](const worker::TRunWorkerCompletedEventArgs& record) { Completed(record); },
                 true);
             worker->RunWorker(std::any(args));

@@ -25,6 +25,8 @@ public:
     using Finished = std::function<void(const std::shared_ptr<plenko::TDataResult>& result,
                                         plenko::BrowseType tab, const std::string& failure)>;
     struct Hooks {
+        // The work handler each load runs on the worker thread (Work, or one that calls it).
+        worker::TDoWorkEvent work;
         std::function<bool()> signedIn;
         Finished finished;
         // No worker could be started; the load is over.

@@ -3,7 +3,14 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "Timing.h"
+#include "platform/Clock.h"
+
 namespace mainform {
+
+bool SyncTimer::OlderThan(double lastLoad, int64_t ms) {
+    return lastLoad == 0 || timing::ElapsedMs(lastLoad, platform::MonotonicNow()) > ms;
+}
 
 SyncTimer::SyncTimer(QObject* owner) : timer_(new QTimer(owner)) {
     timer_->setObjectName("TimerAutoSync");
@@ -36,6 +43,22 @@ void SyncTimer::ArmFor(int64_t dueInMs) {
     tick = std::min(tick, latest);
     // Repeating, so that the timer stays enabled (active) between wakes; every wake arms anew.
     timer_->start(static_cast<int>(tick - now));
+}
+
+// A list is due once it is more than kSyncAgeMs old; the first whole millisecond past that is
+// when the check would find it so.
+void SyncTimer::ArmForLists(bool loading, std::span<const double> lastLoads) {
+    if (loading) {
+        ArmFor(kLongestWaitMs);
+        return;
+    }
+    const double now = platform::MonotonicNow();
+    int64_t soonest = kLongestWaitMs;
+    for (const double last : lastLoads) {
+        const int64_t dueIn = last == 0 ? 0 : kSyncAgeMs + 1 - timing::ElapsedMs(last, now);
+        soonest = std::min(soonest, dueIn);
+    }
+    ArmFor(soonest);
 }
 
 }  // namespace mainform

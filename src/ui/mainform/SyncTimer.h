@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <cstdint>
+#include <span>
 
 class QObject;
 class QTimer;
@@ -16,6 +17,11 @@ class SyncTimer {
 public:
     static constexpr int64_t kTickMs = 2000;
     static constexpr int64_t kLongestWaitMs = 120 * 1000;
+    // A list this old by the monotonic clock is due for a sync.
+    static constexpr int64_t kSyncAgeMs = 120 * 1000;
+
+    // lastLoad is a monotonic time; never-loaded lists (time 0) count as old.
+    static bool OlderThan(double lastLoad, int64_t ms);
 
     // Disabled until Enable. Each wake (the timer's timeout) checks what is due and arms again.
     explicit SyncTimer(QObject* owner);
@@ -30,6 +36,9 @@ public:
     // Arms for the first tick of the grid at least dueInMs from now (0 or less: the next tick),
     // or the last tick within the longest wait when that comes first. Nothing while disabled.
     void ArmFor(int64_t dueInMs);
+    // Arms for the tick at which the first of the lists loaded at lastLoads becomes due. A
+    // running load arms the timer again when it ends, so meanwhile the longest wait will do.
+    void ArmForLists(bool loading, std::span<const double> lastLoads);
 
 private:
     QTimer* timer_;
