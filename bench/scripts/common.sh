@@ -16,6 +16,8 @@ STANDIN_PID=
 cleanup() {
     [ -n "$STANDIN_PID" ] && kill "$STANDIN_PID" 2>/dev/null || true
     for pid in ${EXTRA_PIDS:-}; do kill "$pid" 2>/dev/null || true; done
+    # A program saves its settings as it ends: only then may its folder go.
+    for pid in ${EXTRA_PIDS:-}; do wait "$pid" 2>/dev/null || true; done
     rm -rf "$WORK"
 }
 trap cleanup EXIT INT TERM

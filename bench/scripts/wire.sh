@@ -16,7 +16,8 @@ PIDS=
 run_copy() { # NAME URL [CAFILE]
     name=$1
     port=${2##*:}
-    "$BUILD/bench/plenko_probe_wire" "$port" "$SECONDS_RUN" >"$WORK/$name.wire" &
+    : >"$WORK/$name.wire"  # there before the relay writes, for the reads below
+    "$BUILD/bench/plenko_probe_wire" "$port" "$SECONDS_RUN" >>"$WORK/$name.wire" &
     EXTRA_PIDS="$EXTRA_PIDS $!"
     PIDS="$PIDS $!"
     for _ in $(seq 50); do
