@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <QAction>
+#include <map>
 #include <memory>
 
 #include "AppOnDesktop.h"
@@ -79,16 +80,18 @@ TEST_F(NewItemsNoticeTest, EachListHasANoticeOfItsOwnThatOpensItsTab) {
     ShowList(plenko::btStory, {2, 1});
     ShowList(plenko::btTodo, {2, 1});
     ASSERT_TRUE(WaitUntil([&] { return service.Notices().size() == 3 && !Notices().Sending(); }));
-    QList<ReceivedNotice> notices = service.Notices();
-    QStringList summaries;
-    for (const ReceivedNotice& notice : notices) {
-        summaries << notice.summary;
+    // The three lists' notices travel independently, so they may arrive in any order.
+    std::map<QString, uint> idBySummary;
+    for (const ReceivedNotice& notice : service.Notices()) {
+        idBySummary[notice.summary] = notice.id;
         EXPECT_EQ(notice.replacesId, 0u) << notice.summary.toStdString();
     }
-    EXPECT_EQ(summaries, QStringList({QString::fromUtf8("新的条目: bugs [1]"),
-                                      QString::fromUtf8("新的条目: stories [1]"),
-                                      QString::fromUtf8("新的条目: todos [1]")}));
-    const uint bugNotice = notices[0].id, storyNotice = notices[1].id;
+    const QString bugs = QString::fromUtf8("新的条目: bugs [1]");
+    const QString stories = QString::fromUtf8("新的条目: stories [1]");
+    const QString todos = QString::fromUtf8("新的条目: todos [1]");
+    ASSERT_EQ(idBySummary.size(), 3u);
+    ASSERT_TRUE(idBySummary.count(bugs) && idBySummary.count(stories) && idBySummary.count(todos));
+    const uint bugNotice = idBySummary[bugs], storyNotice = idBySummary[stories];
 
     // The next bugs replace the bug notice alone.
     ShowList(plenko::btBug, {4, 3, 1, 2});
