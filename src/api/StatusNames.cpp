@@ -63,6 +63,14 @@ bool IsWellFormedItemId(std::string_view id) {
     return true;
 }
 
+std::vector<std::string> StatusNamesOf(BrowseType type, const std::string& lang) {
+    std::vector<std::string> names;
+    for (const StatusRow& row : kStatusRows) {
+        if (row.type == type) names.push_back(GetStatusName(type, row.code, lang));
+    }
+    return names;
+}
+
 bool ViewObject(BrowseType type, const std::string& id) {
     try {
         if (type < 0 || type >= kBrowseTypeCount) return false;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ApiState.h"
 
@@ -21,6 +22,9 @@ std::string GetStatusName(BrowseType type, const std::string& status);
 std::string GetStatusName(BrowseType type, const std::string& status, const std::string& lang);
 // Opens the item's page in the browser; id may start with "#". False, with nothing opened, when
 // the browser hook fails or the id is not well formed (IsWellFormedItemId).
+// Every status word that GetStatusName knows for type in lang, in no particular order: what a
+// status column must have room for.
+std::vector<std::string> StatusNamesOf(BrowseType type, const std::string& lang);
 bool ViewObject(BrowseType type, const std::string& id);
 
 }  // namespace plenko

@@ -189,6 +189,7 @@ void TMainForm::SetUpLook() {
     }
     for (TabPage& page : pages_) {
         look::ConfigureGrid(page.Grid(), {50, 240, 60}, 38, 13);
+        page.FitColumns(plenko::User.Lang);
         page.Grid()->viewport()->installEventFilter(this);
         page.ShowSelected(page.Tab() == currentTab_);
         page.Panel()->setVisible(page.Tab() == currentTab_);

@@ -1,6 +1,7 @@
 #include "mainform/ListRowsModel.h"
 
 #include <QBrush>
+#include <QFontMetricsF>
 
 #include "Look.h"
 #include "QtText.h"
@@ -8,10 +9,6 @@
 #include "i18n/PlainToolTip.h"
 
 namespace mainform {
-
-namespace {
-enum Column { kNumber, kTitle, kStatus, kColumnCount };
-}  // namespace
 
 ListRowsModel::ListRowsModel(plenko::BrowseType tab, bool hints, QObject* parent)
     : QAbstractTableModel(parent), tab_(tab), hints_(hints) {}
@@ -34,9 +31,13 @@ QVariant ListRowsModel::data(const QModelIndex& index, int role) const {
             // Screen readers read a row as a whole, whichever cell has the focus.
             return Text(index.row(), kNumber) + QStringLiteral(", ") + Text(index.row(), kTitle) +
                    QStringLiteral(", ") + Text(index.row(), kStatus);
-        case Qt::ToolTipRole:
-            return hints_ ? QVariant(plenko::ui::PlainToolTip(Text(index.row(), index.column())))
-                          : QVariant();
+        case Qt::ToolTipRole: {
+            const QString text = Text(index.row(), index.column());
+            if (hints_) return plenko::ui::PlainToolTip(text);
+            const bool cut = index.column() == kStatus && statusRoom_ > 0 &&
+                             QFontMetricsF(statusFont_).horizontalAdvance(text) > statusRoom_;
+            return cut ? QVariant(plenko::ui::PlainToolTip(text)) : QVariant();
+        }
         case Qt::ForegroundRole:
             return QBrush(index.column() == kTitle ? QColor(Qt::black) : look::kCellGrey);
         case Qt::TextAlignmentRole:
@@ -65,6 +66,11 @@ void ListRowsModel::SetRows(std::vector<plenko::TListRow> rows) {
     language_ = plenko::User.Lang;
     endResetModel();
     // rows, now the old list, is freed here, after the grid has let go of it.
+}
+
+void ListRowsModel::SetStatusRoom(int pixels, const QFont& font) {
+    statusRoom_ = pixels;
+    statusFont_ = font;
 }
 
 std::string ListRowsModel::ItemNumber(int row) const {

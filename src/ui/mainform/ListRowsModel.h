@@ -5,12 +5,15 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <string>
 #include <vector>
 
 #include "api/ApiState.h"
 
 namespace mainform {
+
+enum ListColumn { kNumber, kTitle, kStatus, kColumnCount };
 
 class ListRowsModel : public QAbstractTableModel {
 public:
@@ -26,6 +29,11 @@ public:
     void SetRows(std::vector<plenko::TListRow> rows);
     // The first cell's text of row: "#" and the item number; "" for a row out of range.
     std::string ItemNumber(int row) const;
+    // The language of the status words shown.
+    const std::string& Language() const { return language_; }
+    // The width a status cell leaves its text in font: a word that does not fit (a status the
+    // program has no word for) shows its whole text as the tooltip, in every grid.
+    void SetStatusRoom(int pixels, const QFont& font);
 
 private:
     QString Text(int row, int column) const;
@@ -34,6 +42,8 @@ private:
     bool hints_;
     std::vector<plenko::TListRow> rows_;
     std::string language_;  // of the status words
+    int statusRoom_ = 0;    // 0: not known, no tooltip beyond the hints
+    QFont statusFont_;
 };
 
 }  // namespace mainform

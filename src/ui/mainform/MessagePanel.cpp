@@ -14,6 +14,16 @@ namespace {
 constexpr int kTop = 40;
 constexpr int kHeight = 70;
 constexpr int kHeightWithHelp = 100;
+// The drawn places: the close link at x 299, 45 wide, 6 from the right edge; the help row's
+// caption and links at x 7, 80 and 150, 70, 60 and 100 wide; the text 280 wide from x 7.
+constexpr int kCloseX = 299;
+constexpr int kCloseWidth = 45;
+constexpr int kEdge = 6;
+constexpr int kHelpX[] = {7, 80, 150};
+constexpr int kHelpWidth[] = {70, 60, 100};
+constexpr int kGap = 6;
+constexpr int kTextX = 7;
+constexpr int kTextWidth = 280;
 
 struct MessageStyle {
     const char* kind;
@@ -51,6 +61,7 @@ void MessagePanel::Display(const std::string& text, const std::string& kind) {
     const int width = panel_->parentWidget()->width();
     const bool help = lower == "danger";
     panel_->setGeometry(0, kTop, width, help ? kHeightWithHelp : kHeight);
+    FitTexts();
     // Out of the panel's height the help row is out of view: hidden as well, so that its links
     // are no Tab stops then.
     for (const char* name : {"LabelMenu17", "LabelMenu18", "LabelMenu19"}) {
@@ -58,6 +69,28 @@ void MessagePanel::Display(const std::string& text, const std::string& kind) {
     }
     panel_->raise();
     panel_->show();
+}
+
+// Each caption whole in any language: a link keeps its drawn place while its text fits and
+// moves (the close link to the left, a help link to the right of the one before) when not.
+void MessagePanel::FitTexts() {
+    if (auto* close = panel_->findChild<QWidget*>("LabelMessageClose")) {
+        const int width = std::max(kCloseWidth, close->sizeHint().width());
+        const int x = std::min(kCloseX, panel_->width() - kEdge - width);
+        close->setGeometry(x, close->y(), width, close->height());
+        text_->setGeometry(kTextX, text_->y(), std::min(kTextWidth, x - kGap - kTextX),
+                           text_->height());
+    }
+    int right = 0;
+    const char* const names[] = {"LabelMenu17", "LabelMenu18", "LabelMenu19"};
+    for (int i = 0; i < 3; ++i) {
+        auto* link = panel_->findChild<QWidget*>(names[i]);
+        if (link == nullptr) continue;
+        const int x = i == 0 ? kHelpX[0] : std::max(kHelpX[i], right + kGap);
+        link->setGeometry(x, link->y(), std::max(kHelpWidth[i], link->sizeHint().width()),
+                          link->height());
+        right = link->geometry().right() + 1;
+    }
 }
 
 void MessagePanel::Hide() {

@@ -20,6 +20,8 @@ public:
     void KeepOnTop();
 
 private:
+    void FitTexts();
+
     QWidget* panel_;
     QPlainTextEdit* text_;
 };

@@ -1,9 +1,15 @@
 #include "mainform/TabPage.h"
 
+#include <QFontMetricsF>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTableView>
+#include <algorithm>
+#include <cmath>
 
 #include "ClickableLabel.h"
 #include "Look.h"
+#include "QtText.h"
 #include "api/StatusNames.h"
 #include "mainform/ListRowsModel.h"
 
@@ -17,6 +23,12 @@ constexpr int kWidth = 350;
 constexpr int kFilterBarHeight = 39;
 constexpr int kLinkHeight = 19;
 constexpr int kPagerHeight = 30;
+constexpr int kStatusWidth = 60;
+
+// What an item view's cell keeps from its text on both sides.
+int CellTextMargins(const QTableView* grid) {
+    return 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+}
 
 int TagOf(const QObject* object) {
     return object ? object->property("tag").toInt() : 0;
@@ -147,6 +159,22 @@ bool TabPage::CheckNewItems(std::vector<plenko::TListRow>& rows, bool firstPage)
 
 void TabPage::ShowRows(std::vector<plenko::TListRow> rows) {
     rows_->SetRows(std::move(rows));
+    FitColumns(rows_->Language());
+}
+
+void TabPage::FitColumns(const std::string& lang) {
+    QTableView* grid = Grid();
+    const QFontMetricsF metrics(grid->font());
+    qreal widest = 0;
+    for (const std::string& word : plenko::StatusNamesOf(tab_, lang))
+        widest = std::max(widest, metrics.horizontalAdvance(plenko::ui::ToQ(word)));
+    const int margins = CellTextMargins(grid);
+    const int status = std::max(kStatusWidth, static_cast<int>(std::ceil(widest)) + margins + 1);
+    // The title takes what the number and the status leave, beside the scroll bar when it
+    // shows, so that the status is never under it.
+    grid->horizontalHeader()->setSectionResizeMode(kTitle, QHeaderView::Stretch);
+    grid->setColumnWidth(kStatus, status);
+    rows_->SetStatusRoom(status - margins, grid->font());
 }
 
 }  // namespace mainform

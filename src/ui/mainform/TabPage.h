@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QList>
+#include <string>
 
 #include "api/ApiState.h"
 #include "mainform/KnownIds.h"
@@ -71,6 +72,9 @@ public:
     bool CheckNewItems(std::vector<plenko::TListRow>& rows, bool firstPage);
     // The grid shows rows, in order, in place of what it showed.
     void ShowRows(std::vector<plenko::TListRow> rows);
+    // The status column as wide as the tab's status words in lang need (at least the drawn
+    // 60), the title column what is left.
+    void FitColumns(const std::string& lang);
 
     double LastLoadTime() const { return lastLoadTime_; }
     void SetLastLoadTime(double time) { lastLoadTime_ = time; }

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QToolTip>
 
@@ -146,8 +147,11 @@ TEST_F(ServerTest, GridsKeepColumnsRowHeightAndCellHints) {
         ASSERT_GT(grid->model()->rowCount(), 1);
         EXPECT_EQ(grid->model()->columnCount(), 3);
         EXPECT_EQ(grid->columnWidth(0), 50);
-        EXPECT_EQ(grid->columnWidth(1), 240);
         EXPECT_EQ(grid->columnWidth(2), 60);
+        // 240 without a scroll bar; beside one, the title gives up the room the bar takes.
+        const int scrollBar =
+            grid->verticalScrollBar()->isVisible() ? grid->verticalScrollBar()->width() : 0;
+        EXPECT_EQ(grid->columnWidth(1), 240 - scrollBar);
         EXPECT_EQ(grid->rowHeight(0), 38);
         const QModelIndex cell = grid->model()->index(1, 1);
         EXPECT_EQ(grid->visualRect(cell).top(), 38);
