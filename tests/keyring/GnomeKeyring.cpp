@@ -30,6 +30,23 @@ const char kPassword[] = "plenko-test-password";
 const QString kService = QStringLiteral("org.freedesktop.secrets");
 const QString kLogin = QStringLiteral("/org/freedesktop/secrets/collection/login");
 
+// The arguments travel as QDBusArguments: Qt's bus thread releases a message's values, and the
+// release of a Qt container made here would run inlined code of ours on that thread, a handover
+// ThreadSanitizer cannot see inside the uninstrumented Qt.
+QVariant Paths(const QList<QString>& paths) {
+    QDBusArgument argument;
+    argument.beginArray(QMetaType::fromType<QDBusObjectPath>());
+    for (const QString& path : paths) argument << QDBusObjectPath(path);
+    argument.endArray();
+    return QVariant::fromValue(argument);
+}
+
+QVariant Path(const QString& path) {
+    QDBusArgument argument;
+    argument << QDBusObjectPath(path);
+    return QVariant::fromValue(argument);
+}
+
 QDBusMessage Call(const QString& path, const QString& interface, const QString& member,
                   const QVariantList& args) {
     QDBusMessage ask = QDBusMessage::createMethodCall(kService, path, interface, member);
@@ -126,7 +143,7 @@ void GnomeKeyring::Stop() {
 void GnomeKeyring::Lock() const {
     Call(QStringLiteral("/org/freedesktop/secrets"),
          QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"),
-         {QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kLogin)})});
+         {Paths({kLogin})});
 }
 
 // gnome-keyring's own interface for unlocking with the password, without a prompt; the
@@ -143,8 +160,7 @@ void GnomeKeyring::Unlock() const {
     secret.endStructure();
     Call(QStringLiteral("/org/freedesktop/secrets"),
          QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
-         QStringLiteral("UnlockWithMasterPassword"),
-         {QVariant::fromValue(QDBusObjectPath(kLogin)), QVariant::fromValue(secret)});
+         QStringLiteral("UnlockWithMasterPassword"), {Path(kLogin), QVariant::fromValue(secret)});
 }
 
 int GnomeKeyring::LoginItemCount() const {
