@@ -78,9 +78,10 @@ protected:
             << program->Stderr();
     }
 
-    // What the screen reader saw, after a failure: for the failure message.
+    // What the screen reader saw: after a failure, for the failure message, or always with
+    // PLENKO_SHOW_TREE=1 in the environment.
     void ShowOnFailure(const Node& window) {
-        if (HasFailure()) std::cerr << Dump(window);
+        if (HasFailure() || Env("PLENKO_SHOW_TREE") == "1") std::cerr << Dump(window);
     }
 
     static std::string Env(const char* name) {
@@ -266,6 +267,7 @@ TEST_P(KeyboardDayTest, WindowsAreNamedAndADayNeedsNoMouse) {
     Keys({"shift+Tab", "shift+Tab", "shift+Tab", "Return"});
     const Node about = WaitForWindow(Text("taboutform.caption"));
     ExpectNamedAndActionable(about);
+    ShowOnFailure(about);
     EXPECT_NE(Named(about, "link", Text("taboutform.labelversion2.caption")), nullptr);
     Keys({"Escape"});
     ASSERT_TRUE(Gone(Text("taboutform.caption")));
@@ -369,6 +371,7 @@ TEST_P(KeyboardDayTest, WindowsAreNamedAndADayNeedsNoMouse) {
     Keys({"alt+F4"});
     const Node ask = WaitForWindow(Text("tcloseconfirmform.caption"));
     ExpectNamedAndActionable(ask);
+    ShowOnFailure(ask);
     EXPECT_NE(Named(ask, "radio button", Text("tcloseconfirmform.radiobutton1.caption")), nullptr);
     EXPECT_NE(Named(ask, "check box", Text("tcloseconfirmform.checkbox1.caption")), nullptr);
     Keys({"Return"});

@@ -98,6 +98,7 @@ TEST_F(InProcessPopupTest, ShowsAsANotificationReadInTheLanguageInUse) {
         std::set<std::string> names;
         for (const Node* row : rows) names.insert(row->name);
         EXPECT_EQ(names, (std::set<std::string>{"#7, 缺陷 7", "#9, 缺陷 9"})) << Dump(*shown);
+        if (qgetenv("PLENKO_SHOW_TREE") == "1") std::cerr << Dump(*shown);
         pop.Dismiss();
     }
     EXPECT_EQ(StringsUnit::Text(TextId::rsclose), "Close");
