@@ -2,10 +2,13 @@
 // active window, reaching whatever widget holds the focus.
 #include <gmock/gmock.h>
 
+#include <QAccessible>
 #include <QMenu>
 #include <QTableView>
+#include <filesystem>
 
 #include "MainWindowFixture.h"
+#include "i18n/LocalizedForms.h"
 
 using namespace mainwindow_test;
 using ::testing::HasSubstr;
@@ -188,6 +191,31 @@ TEST_F(KeyboardTest, MenuIconOpensItsMenuByReturnSpaceOrAltF) {
         const QWidget* icon = Label("LabelMenuIcon");
         EXPECT_EQ(menu->pos(), icon->mapToGlobal(QPoint(0, icon->height()))) << key;
         menu->hide();
+    }
+}
+
+// Names for screen readers follow a language switch made in this window: the menu icon's, the
+// tab row's and a grid's come from code, not from the catalogue's captions.
+TEST_F(KeyboardTest, ScreenReaderNamesFollowTheLanguage) {
+    i18n::TLocalizedForm::SetCatalogueFolders(
+        {std::filesystem::path(PLENKO_TEST_FIXTURES).parent_path().parent_path().string()});
+    i18n::TLocalizedForm::SetCatalogueName("plenko-notifier");
+    const auto name = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).toStdString();
+    };
+    struct Case {
+        const char* code;
+        const char* menu;
+        const char* tabs;
+        const char* todos;
+    };
+    for (const Case& c :
+         {Case{"en", "Menu", "Lists", "Todos"}, Case{"zh_tw", "選單", "列表", "待辦"},
+          Case{"zh_cn", "菜单", "列表", "待办"}}) {
+        main->ApplyLanguage(c.code);
+        EXPECT_EQ(name(Label("LabelMenuIcon")), c.menu) << c.code;
+        EXPECT_EQ(name(Find<QWidget>("PanelMenu")), c.tabs) << c.code;
+        EXPECT_EQ(name(main->Grid(plenko::btTodo)), c.todos) << c.code;
     }
 }
 
