@@ -167,6 +167,7 @@ void TPopWindow::ShowRows(const Announcement& announcement) {
     }
     const QString caption = ToQ(StringsUnit::Format(TextId::rspopwindowtitle, listName.c_str(), n));
     setWindowTitle(caption);
+    grid->setAccessibleName(caption);
     ui->Label1->setText(caption);
     ui->Label1->adjustSize();
 }

@@ -93,6 +93,9 @@ TEST_F(InProcessPopupTest, ShowsAsANotificationReadInTheLanguageInUse) {
                        }),
                   nullptr)
             << Dump(*shown);
+        const std::string title = shown->name;
+        EXPECT_NE(Find(*shown, [&](const Node& n) { return n.role == "table" && n.name == title; }),
+                  nullptr);
         const auto rows = FindAll(
             *shown, [](const Node& n) { return n.role == "cell" && n.name.rfind("#", 0) == 0; });
         std::set<std::string> names;
