@@ -73,7 +73,9 @@ TEST_F(InProcessPopupTest, ShowsAsANotificationReadInTheLanguageInUse) {
         std::optional<Node> shown;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                for (const Event& event : atspi.events) {
+                // A copy: reading the tree may run the event loop, which records more.
+                const std::vector<Event> seen = atspi.events;
+                for (const Event& event : seen) {
                     if (event.kind != "Object.StateChanged" || event.detail != "showing" ||
                         event.value != 1)
                         continue;
