@@ -51,6 +51,12 @@ protected:
     void WaitForLoads() {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !main->IsLoading(); }));
     }
+
+    // A load began: it still runs, or it has already failed against the closed port and put
+    // its message up (the panel was closed before), which can happen within the key press.
+    bool LoadBegan() const {
+        return main->IsLoading() || main->findChild<QWidget*>("PanelMessage")->isVisible();
+    }
 };
 
 // Reading order: the chosen tab, the message panel's links while it shows, the chosen filter,
@@ -100,7 +106,7 @@ TEST_F(KeyboardTest, ArrowsMoveInTabRowAndFilterBarAndSpaceOrReturnChooses) {
     EXPECT_EQ(main->TabSubType(plenko::btStory), plenko::assignedTo);
     Press(Qt::Key_Return);
     EXPECT_EQ(main->TabSubType(plenko::btStory), plenko::reviewedBy);
-    EXPECT_TRUE(main->IsLoading());
+    EXPECT_TRUE(LoadBegan());
     WaitForLoads();
     main->HideMessage();  // the load failed
     // The chosen filter is now the bar's Tab stop.
@@ -123,7 +129,7 @@ TEST_F(KeyboardTest, ControlKeysSwitchTabsAsAClickWould) {
 
     Press(Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(main->CurrentTab(), plenko::btBug);
-    EXPECT_TRUE(main->IsLoading());
+    EXPECT_TRUE(LoadBegan());
     WaitForLoads();
 
     Press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
