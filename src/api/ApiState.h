@@ -62,6 +62,9 @@ extern std::optional<Json> ServerConfig;
 struct HandleResult {
     bool Success = false;
     std::string Message;
+    // Failed because the server could not be reached at all, rather than by what it answered:
+    // a later try may succeed without the user doing anything.
+    bool Unreachable = false;
 };
 
 struct PageRecord {

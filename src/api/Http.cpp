@@ -88,6 +88,20 @@ bool IsHttpsUrl(const std::string& url) {
 
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
+bool Unreachable(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::string MaskedRequestUrl(const std::string& url);
 
 std::string Fetch(const std::string& url, long waitSeconds, long transferMs,
@@ -160,6 +174,7 @@ std::string Fetch(const std::string& url, long waitSeconds, long transferMs,
             failure->certificate = reason;
             if (roots) failure->caFile = roots->caFileProblem;
         }
+        if (failure != nullptr && !body.overflow) failure->unreachable = Unreachable(code);
         return std::string();
     }
     if (TraceEnabled()) {

@@ -12,12 +12,17 @@ namespace plenko {
 struct TransferFailure {
     std::string certificate;  // libcurl's reason when the server's certificate did not verify
     std::string caFile;       // with it: why the CA file the user trusts is not in use
+    // No reply because the server could not be reached (name not resolved, connection refused
+    // or cut, no answer in time), which may mend itself, as when the network comes up late;
+    // unlike a certificate, an oversized body or an abort, which waiting does not mend.
+    bool unreachable = false;
 };
 
 // Each wait on the connection may last 90 s, the whole transfer 180 s. HTTPS servers are
 // verified against the system's roots and the CA file set with SetTrustedCaFile.
 std::string HttpGet(const std::string& url);
-// The same, filling *failure when the server's certificate was the reason it failed.
+// The same, filling *failure when the server's certificate was the reason it failed, or when
+// the server could not be reached.
 std::string HttpGet(const std::string& url, TransferFailure* failure);
 
 // The same with its own limits in seconds: waitSeconds for each wait (connect and low speed),

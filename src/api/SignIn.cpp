@@ -63,7 +63,9 @@ void GetConfig(HandleResult& result) {
     try {
         url = User.Url + "/index.php?mode=getconfig";
         result.Success = true;
+        result.Unreachable = false;
         body = HttpGet(url, &failure);
+        result.Unreachable = body.empty() && failure.unreachable;
         result.Success = AcceptDiscoveryReply(body);
     } catch (...) {
         result.Success = false;
@@ -78,6 +80,7 @@ void LoginWith(const Json& config, HandleResult& result) {
     std::string url;
     std::string body;
     TransferFailure failure;
+    result.Unreachable = false;
     try {
         result.Success = true;
         try {
@@ -89,6 +92,7 @@ void LoginWith(const Json& config, HandleResult& result) {
         }
         if (result.Success) {
             body = HttpGet(url, &failure);
+            result.Unreachable = body.empty() && failure.unreachable;
             result.Success = SignInReplyAccepted(body);
         }
     } catch (...) {
@@ -122,6 +126,7 @@ void Logout(HandleResult& result) {
 }
 
 void SignIn(HandleResult& result) {
+    result.Unreachable = false;
     try {
         GetConfig(result);
         if (!result.Success) return;
@@ -149,7 +154,9 @@ void QuietSignIn(HandleResult& result, Json& newConfig) {
     TransferFailure failure;
     try {
         url = User.Url + "/index.php?mode=getconfig";
+        result.Unreachable = false;
         body = HttpGet(url, &failure);
+        result.Unreachable = body.empty() && failure.unreachable;
         Json config;
         if (!ReadDiscoveryReply(body, config)) {
             SetFailure(result, TextId::rserrorcannotconnectplenko, url, body, failure);

@@ -30,6 +30,10 @@ struct Options {
                               "Put <url> in the login window's server address field in place of "
                               "the saved one; it is saved once a sign-in to it succeeds.",
                               "url"};
+    QCommandLineOption minimized{"minimized",
+                                 "Start in the tray (with no tray, minimised to the task bar) when "
+                                 "the saved sign-in is automatic; the login window still shows "
+                                 "when a sign-in is needed."};
     QCommandLineOption verbose{"verbose", "Print diagnostic trace messages on standard error."};
 };
 
@@ -45,6 +49,7 @@ void SetUp(QCommandLineParser& parser, const Options& options) {
     parser.addOption(options.settingsDir);
     parser.addOption(options.caFile);
     parser.addOption(options.server);
+    parser.addOption(options.minimized);
     parser.addOption(options.verbose);
 }
 
@@ -110,6 +115,7 @@ bool ParseCommandLine(const QStringList& arguments, CommandLine& result) {
     if (parser.isSet(options.caFile))
         result.caFile = QFileInfo(parser.value(options.caFile)).absoluteFilePath();
     result.server = parser.value(options.server).trimmed();
+    result.minimized = parser.isSet(options.minimized);
     result.verbose = parser.isSet(options.verbose);
     return true;
 }

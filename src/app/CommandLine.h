@@ -1,5 +1,6 @@
 // The program's command line: --help, --version, --settings-dir DIR, --ca-file FILE,
-// --server URL and --verbose, beside the toolkit's own options, which Qt takes for itself.
+// --server URL, --minimized and --verbose, beside the toolkit's own options, which Qt takes for
+// itself.
 #pragma once
 
 #include <QString>
@@ -10,6 +11,8 @@ struct CommandLine {
     QString settingsDir;  // empty: the usual place
     QString caFile;       // absolute; empty: the settings file's "/Tls/CaFile", if any
     QString server;       // empty: the saved address
+    // Signed in automatically, start in the tray instead of opening a window.
+    bool minimized = false;
     bool verbose = false;
 };
 

@@ -42,8 +42,6 @@ void SetUpApplication() {
     });
 }
 
-// The five windows, wired to the second starts and the stop signals, until the login window
-// closes.
 // The command line's CA file was checked when it was read; the settings' one is said here when
 // it cannot serve, and the system's roots alone are trusted then.
 void TrustCaFile(const CommandLine& options) {
@@ -61,6 +59,8 @@ void TrustCaFile(const CommandLine& options) {
                      problem.c_str());
 }
 
+// The five windows, wired to the second starts and the stop signals, until the login window
+// closes. With --minimized, signed in automatically, the program starts in the tray.
 int RunWindows(QApplication& app, const CommandLine& options, SingleInstance& instance,
                SignalBridge& stopSignals) {
     AppWindows windows;
@@ -79,7 +79,7 @@ int RunWindows(QApplication& app, const CommandLine& options, SingleInstance& in
                      });
 
     login.SetGivenAddress(options.server.toStdString());
-    login.show();
+    login.Start(options.minimized);
     const int status = app.exec();
 
     // Nothing may still run against the windows or the API state when they go.

@@ -52,6 +52,7 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"rstabs", "列表"},
     {"rsfilters", "筛选"},
     {"rsmessage", "消息"},
+    {"rsautologinretry", "无法连接服务器，%d 秒后自动重试登录。"},
 }};
 
 // Worker threads read texts while the window thread may apply a language.

@@ -39,14 +39,15 @@ enum class TextId {
     rskeyringlocked,      // the saved digest is behind a keyring that did not open
     rsreadkeyring,        // the login window's link that reads the keyring again
     // Names of controls for screen readers.
-    rsaddressfield,   // the login window's address field, to screen readers
-    rsaccountfield,   // the account field
-    rspasswordfield,  // the password field
-    rsmenu,           // the main window's menu icon
-    rsclose,          // the popup's close button
-    rstabs,           // the main window's row of tabs
-    rsfilters,        // a tab's filter bar
-    rsmessage,        // the message areas
+    rsaddressfield,    // the login window's address field, to screen readers
+    rsaccountfield,    // the account field
+    rspasswordfield,   // the password field
+    rsmenu,            // the main window's menu icon
+    rsclose,           // the popup's close button
+    rstabs,            // the main window's row of tabs
+    rsfilters,         // a tab's filter bar
+    rsmessage,         // the message areas
+    rsautologinretry,  // "%d": seconds until the automatic sign-in is tried again
     Count
 };
 

@@ -13,6 +13,12 @@
 struct AppWindows {
     AppWindows() {
         login.SetMainWindow(&main);
+        login.SetShowMainWindow([this](bool inTray) {
+            if (inTray)
+                main.ShowInTray();
+            else
+                main.ShowInFront();
+        });
         login.SetAboutForm(&about);
         main.SetLoginWindow(&login);
         main.SetPopWindow(&pop);  // both ways: the popup reaches the main window by hooks
@@ -29,10 +35,7 @@ struct AppWindows {
             main.MenuItemOpenClick();
             return;
         }
-        login.setWindowState((login.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-        login.show();
-        login.raise();
-        login.activateWindow();
+        login.BringForward();
     }
 
     // Qt's raster painting splits large fills over its global thread pool, whose threads would

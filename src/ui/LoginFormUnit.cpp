@@ -25,6 +25,8 @@
 #include "api/WebAddresses.h"
 #include "i18n/FirstLanguage.h"
 #include "login/LoginLayout.h"
+#include "login/WaitingTray.h"
+#include "mainform/TrayMenus.h"
 #include "platform/Browser.h"
 #include "strings/StringsUnit.h"
 #include "ui_LoginFormUnit.h"
@@ -43,6 +45,15 @@ std::string WithScheme(const std::string& url) {
     return "http://" + url;
 }
 
+// The completion record's tag of a sign-in that could not reach the server.
+constexpr int32_t kUnreachable = 1;
+
+// The saved digest could not be read (a locked keyring, a lost key): an automatic sign-in
+// would send nothing worth sending, and no retry over the network can mend it.
+bool SavedDigestUnreadable() {
+    return plenko::User.PassMd5.empty();
+}
+
 }  // namespace
 
 TLoginForm::TLoginForm(QWidget* parent)
@@ -58,6 +69,8 @@ TLoginForm::TLoginForm(QWidget* parent)
         fields_.emplace_back(edit);
     SetUpLook();
     SetUpLanguageMenu();
+    retry_ = new SignInRetry(this);
+    waitingTray_ = new WaitingTray(this);
     ConnectHandlers();
     widgets::SetAccessibleRole(this, QAccessible::Window);
     NameControls();
@@ -123,6 +136,77 @@ void TLoginForm::ConnectHandlers() {
     connect(ui->LabelResult1, &ClickableLabel::clicked, this, &TLoginForm::LabelResult1Click);
     connect(ui->LabelReadKeyring, &ClickableLabel::clicked, this,
             &TLoginForm::LabelReadKeyringClick);
+    connect(retry_, &SignInRetry::retryDue, this, [this] {
+        if (!signIn_->Running() && !retry_->Stopped()) StartSignIn(false);
+    });
+    connect(retry_, &SignInRetry::statusChanged, this, [this] {
+        if (retry_->Stopped() && !signIn_->Running()) {
+            // The user took over: the window is theirs, the tray's wait is over.
+            waitingTray_->Hide();
+            startInTray_ = false;
+        }
+        ShowRetryStatus();
+    });
+    connect(waitingTray_, &WaitingTray::openRequested, this, &TLoginForm::BringForward);
+}
+
+void TLoginForm::Start(bool minimized) {
+    if (minimized) {
+        startInTray_ = true;
+        Guard("FormShow", [this] { PrepareFirstShow(); });
+        // Signing in by itself: no window, unless the sign-in needs the user.
+        if (signIn_->Running()) return;
+        startInTray_ = false;
+    }
+    show();
+}
+
+bool TLoginForm::WaitingInTray() const {
+    return startInTray_ && waitingTray_->Visible();
+}
+
+void TLoginForm::BringForward() {
+    startInTray_ = false;
+    waitingTray_->Hide();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TLoginForm::ComeUpForUser() {
+    if (isVisible() && !isMinimized() && !startInTray_) return;
+    BringForward();
+}
+
+void TLoginForm::WaitForRetry() {
+    ShowRetryStatus();
+    if (!startInTray_ || isVisible()) return;
+    if (mainform::TrayMenus::SystemTrayAvailable()) {
+        waitingTray_->Show(plenko::User.Url, retry_->WaitText());
+    } else {
+        // No tray to wait in: the window waits in the task bar.
+        showMinimized();
+    }
+}
+
+void TLoginForm::ShowRetryStatus() {
+    ShowResultMessage(retry_->StatusText());
+    if (waitingTray_->Visible() && retry_->Waiting())
+        waitingTray_->Show(plenko::User.Url, retry_->WaitText());
+}
+
+void TLoginForm::ShowMainWindow(bool inTray) {
+    if (showMainWindow_) {
+        showMainWindow_(inTray);
+        return;
+    }
+    if (!mainWindow_) return;
+    // Whatever state it was left in (minimised before a sign-out), it comes back normal.
+    mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
+    mainWindow_->show();
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
 }
 
 TLoginForm::~TLoginForm() {
@@ -141,14 +225,18 @@ void TLoginForm::FormCreate() {
     move(screen.center() - QPoint(drawn.width() / 2, drawn.height() / 2));
 }
 
+void TLoginForm::PrepareFirstShow() {
+    FirstShow = false;
+    for (PlaceholderField& field : fields_) field.Put(field.Hint());
+    // The account field has the focus when the window first comes up, though the address
+    // comes first in the Tab order.
+    ui->EditUsername->setFocus(Qt::OtherFocusReason);
+    TryAutoLogin();
+}
+
 void TLoginForm::FormShow() {
     if (FirstShow) {
-        FirstShow = false;
-        for (PlaceholderField& field : fields_) field.Put(field.Hint());
-        // The account field has the focus when the window first comes up, though the address
-        // comes first in the Tab order.
-        ui->EditUsername->setFocus(Qt::OtherFocusReason);
-        TryAutoLogin();
+        PrepareFirstShow();
     } else {
         // A switch made in the main window translated this window without running our hook.
         for (PlaceholderField& field : fields_) field.FollowHint();
@@ -256,9 +344,12 @@ void TLoginForm::TryAutoLogin() {
         return;
     }
     if (!plenko::User.AutoSignIn) return;
-    // The saved sign-in is for another server than the one asked for: the user signs in.
-    if (!otherServer) StartSignIn(false);
     ui->CheckBoxAutoSignIn->setChecked(true);
+    // The saved sign-in is for another server than the one asked for: the user signs in.
+    if (otherServer) return;
+    // Nothing is sent without a digest; the user types the password.
+    if (SavedDigestUnreadable()) return;
+    StartSignIn(false);
 }
 
 bool TLoginForm::PutGivenAddress() {
@@ -283,7 +374,10 @@ bool TLoginForm::CheckInputs() {
 }
 
 void TLoginForm::BitBtnLoginClick() {
-    if (signIn_->Running() || !CheckInputs()) return;
+    if (signIn_->Running()) return;
+    // Signing in by hand ends the automatic tries.
+    retry_->Stop();
+    if (!CheckInputs()) return;
     ui->LabelReadKeyring->hide();
     plenko::User.Account = ToStd(ui->EditUsername->text());
     plenko::User.PassMd5 = LoginPassMd5;
@@ -293,6 +387,7 @@ void TLoginForm::BitBtnLoginClick() {
 
 void TLoginForm::StartSignIn(bool fromButton) {
     busyCaption_ = fromButton;
+    autoSignInRunning_ = !fromButton;
     if (fromButton) ui->BitBtnLogin->setText(ToQ(StringsUnit::Text(TextId::rsloging)));
     // The automatic sign-in keeps the caption but must not let a click start a second one.
     ui->BitBtnLogin->setEnabled(false);
@@ -312,6 +407,7 @@ void TLoginForm::Logining(std::any&, worker::TRunWorkerCompletedEventArgs& resul
             plenko::SignIn(outcome);
             result.Success = outcome.Success;
             result.Message = outcome.Message;
+            result.Tag = outcome.Unreachable ? kUnreachable : 0;
         },
         [&](const std::exception& error) {
             result.Success = false;
@@ -322,6 +418,7 @@ void TLoginForm::Logining(std::any&, worker::TRunWorkerCompletedEventArgs& resul
 void TLoginForm::LoginCompleted(const worker::TRunWorkerCompletedEventArgs& result) {
     plenko::Trace("BEGIN: LoginCompleted", "");
     busyCaption_ = false;
+    const bool automatic = std::exchange(autoSignInRunning_, false);
     ui->BitBtnLogin->setText(ToQ(StringsUnit::Text(TextId::rslogin)));
     ui->BitBtnLogin->setEnabled(true);
     if (const auto code = signIn_->TakeHeldLanguage()) {
@@ -329,15 +426,16 @@ void TLoginForm::LoginCompleted(const worker::TRunWorkerCompletedEventArgs& resu
         TLocalizedForm::LanguageChanged(*code);  // now the other windows follow
     }
     if (result.Success) {
+        retry_->Stop();
+        waitingTray_->Hide();
         HideResultMessage();
         hide();
-        if (mainWindow_) {
-            mainWindow_->show();
-            mainWindow_->raise();
-            mainWindow_->activateWindow();
-        }
+        ShowMainWindow(std::exchange(startInTray_, false));
+    } else if (automatic && result.Tag == kUnreachable && retry_->Schedule(result.Message)) {
+        WaitForRetry();
     } else {
         ShowResultMessage(result.Message);
+        ComeUpForUser();
     }
     plenko::Trace("END: LoginCompleted", "");
 }
@@ -491,7 +589,8 @@ bool TLoginForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TLoginForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    x11state::KeepOutOfTaskbar(this);
+    // Minimised, it waits in the task bar (no tray to wait in); shown, it stays out of it.
+    if (!isMinimized()) x11state::KeepOutOfTaskbar(this);
     if (event->spontaneous()) return;  // restored from minimised: no new show
     layout_->ShowBackground();
     Guard("FormShow", [this] { FormShow(); });

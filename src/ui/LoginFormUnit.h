@@ -4,12 +4,14 @@
 
 #include <QWidget>
 #include <any>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "i18n/LocalizedForms.h"
 #include "login/PlaceholderField.h"
+#include "login/SignInRetry.h"
 #include "login/SignInTask.h"
 #include "worker/TBackgroundWorker.h"
 
@@ -17,6 +19,7 @@ class QAction;
 class QLineEdit;
 class LoginLayout;
 class TAboutForm;
+class WaitingTray;
 
 namespace Ui {
 class TLoginForm;
@@ -30,6 +33,20 @@ public:
 
     // The window shown after a successful sign-in, and the about box of the "关于" label.
     void SetMainWindow(QWidget* mainWindow) { mainWindow_ = mainWindow; }
+    // How the main window comes up after a sign-in: normal and in front, or (inTray) straight
+    // into the tray. Without it the window set above is shown normal and in front.
+    void SetShowMainWindow(std::function<void(bool inTray)> show) {
+        showMainWindow_ = std::move(show);
+    }
+
+    // Shows the window, or (minimized) keeps it hidden while the automatic sign-in runs and
+    // waits, the main window then starting in the tray. It shows as soon as the user must act.
+    void Start(bool minimized);
+    // Where a start in the tray waits for the server without a window.
+    bool WaitingInTray() const;
+    // Up, normal and in front, out of the tray's wait: a second start, a click on the tray.
+    void BringForward();
+    SignInRetry& Retry() { return *retry_; }
     void SetAboutForm(TAboutForm* aboutForm) { aboutForm_ = aboutForm; }
 
     // The server address the command line gives (--server): the first show puts it in the
@@ -98,6 +115,13 @@ private:
     void StartSignIn(bool fromButton);
     void ShowKeyringLocked();
     void KeyringReadCompleted(const worker::TRunWorkerCompletedEventArgs& result);
+    void PrepareFirstShow();
+    void ShowMainWindow(bool inTray);
+    // After an automatic sign-in that could not reach the server: waits for the next try.
+    void WaitForRetry();
+    void ShowRetryStatus();
+    // The user must act: the window comes up, whatever the start asked for.
+    void ComeUpForUser();
     void CheckLanguageItem(const std::string& code);
     // Names for screen readers in the language in use: the fields by what they ask.
     void NameControls();
@@ -112,6 +136,11 @@ private:
     bool busyCaption_ = false;  // the button shows the busy caption of a sign-in it started
     bool formClosed_ = false;
     std::string givenAddress_;
+    bool autoSignInRunning_ = false;  // the sign-in running was started by the program
+    bool startInTray_ = false;        // a start with --minimized, until its sign-in is over
+    std::function<void(bool)> showMainWindow_;
+    SignInRetry* retry_;
+    WaitingTray* waitingTray_;
     std::vector<PlaceholderField> fields_;  // address, account, password
     std::unique_ptr<LoginLayout> layout_;
     std::unique_ptr<SignInTask> signIn_ = std::make_unique<SignInTask>();

@@ -713,6 +713,22 @@ void TMainForm::OpenOnTab(plenko::BrowseType tab) {
     });
 }
 
+void TMainForm::ShowInFront() {
+    Guard("ShowInFront", [this] { docking_.Restore(); });
+}
+
+void TMainForm::ShowInTray() {
+    Guard("ShowInTray", [this] {
+        if (!SystemTrayAvailable()) {
+            showMinimized();
+            return;
+        }
+        // What a show does, without the window.
+        FormShow();
+        docking_.StayInTray();
+    });
+}
+
 void TMainForm::FormWindowStateChange() {
     switch (docking_.StateChanged()) {
         case mainform::TrayDocking::Change::Minimised:

@@ -66,6 +66,12 @@ public:
     void DisplayMessage(const std::string& text, const std::string& kind);
     void HideMessage();
 
+    // After a sign-in: normal and in front, whatever state the window was left in; or, for a
+    // start in the tray, loading in the background with only the tray icon (without a tray,
+    // minimised in the task bar).
+    void ShowInFront();
+    void ShowInTray();
+
     void ExitApp();
     void LanguageChanged(const std::string& code) override;
 

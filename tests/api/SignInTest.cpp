@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "ApiTestFixture.h"
 #include "support/LoopbackServer.h"
@@ -282,3 +283,42 @@ TEST_F(SignInTest, LogoutAlwaysSucceeds) {
 }
 
 }  // namespace
+
+// Only a server that could not be reached is worth trying again by itself: whatever it answered
+// (a refusal, an empty or broken reply) stays as it is until the user acts.
+struct ReachCase {
+    const char* name;
+    const char* fault;  // of the stand-in; null: no server on the port
+    const char* password;
+    bool success;
+    bool unreachable;
+};
+
+class ReachTest : public SignInTest, public ::testing::WithParamInterface<ReachCase> {};
+
+TEST_P(ReachTest, UnreachableOnlyWithoutAReply) {
+    const ReachCase& c = GetParam();
+    std::unique_ptr<testsupport::Standin> standin;
+    std::string url = "http://127.0.0.1:" + std::to_string(testsupport::ClosedPort());
+    if (c.fault) {
+        standin = std::make_unique<testsupport::Standin>();
+        if (*c.fault) standin->Set("fault", c.fault);
+        url = standin->BaseUrl();
+    }
+    SignInAs(url, c.password);
+    HandleResult result;
+    result.Unreachable = !c.unreachable;  // a stale flag must not survive
+    plenko::SignIn(result);
+    EXPECT_EQ(result.Success, c.success) << result.Message;
+    EXPECT_EQ(result.Unreachable, c.unreachable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReachTest,
+    ::testing::Values(ReachCase{"closedPort", nullptr, "demo123", false, true},
+                      ReachCase{"signedIn", "", "demo123", true, false},
+                      ReachCase{"wrongPassword", "", "wrong", false, false},
+                      ReachCase{"refused", "login-refused", "demo123", false, false},
+                      ReachCase{"emptyDiscovery", "discovery-empty", "demo123", false, false},
+                      ReachCase{"htmlDiscovery", "discovery-html", "demo123", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });

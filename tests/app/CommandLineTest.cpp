@@ -40,8 +40,9 @@ TEST_P(InfoOptionTest, AnswersOnStdoutWithoutADisplay) {
         EXPECT_EQ(out, std::string("plenko-notifier ") + PLENKO_VERSION + "\n");
     } else {
         EXPECT_EQ(out.rfind("Usage: ", 0), 0u) << out;
-        for (const char* option : {"--help", "--version", "--settings-dir <dir>",
-                                   "--ca-file <file>", "--server <url>", "--verbose"})
+        for (const char* option :
+             {"--help", "--version", "--settings-dir <dir>", "--ca-file <file>", "--server <url>",
+              "--minimized", "--verbose"})
             EXPECT_NE(out.find(option), std::string::npos) << option << " missing from\n" << out;
     }
     // Nothing was started: no socket, no settings folder.

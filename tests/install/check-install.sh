@@ -66,6 +66,11 @@ if command -v man >/dev/null 2>&1; then
     for topic in "keyring" "autostart/plenko-notifier.desktop" "Desktop notices" "After removal"; do
         grep -qF "$topic" <<<"$rendered" || fail "the manual page does not tell of $topic"
     done
+    # Every option that --help lists is in the page as well.
+    help=$("$root/bin/plenko-notifier" --help 2>&1) || fail "--help failed: $help"
+    for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
+        grep -q -- "$option" <<<"$rendered" || fail "the manual page lacks $option"
+    done
 fi
 
 [ "$failures" -eq 0 ] || exit 1

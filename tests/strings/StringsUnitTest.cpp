@@ -25,7 +25,7 @@ TEST_F(StringsUnitTest, IdentifiersKeysAndDefaults) {
     }
     EXPECT_EQ(keys.size(), static_cast<size_t>(kTextCount));
 
-    EXPECT_EQ(kTextCount, 35);
+    EXPECT_EQ(kTextCount, 36);
     EXPECT_STREQ(Identifier(TextId::rserrorcannotconnectplenko), "rserrorcannotconnectplenko");
     EXPECT_EQ(Key(TextId::rsappname), "stringsunit.rsappname");
     EXPECT_EQ(Key(TextId::rserrorloginfailed), "stringsunit.rserrorloginfailed");
@@ -76,6 +76,7 @@ TEST_F(StringsUnitTest, IdentifiersKeysAndDefaults) {
         {TextId::rstabs, "rstabs", "列表"},
         {TextId::rsfilters, "rsfilters", "筛选"},
         {TextId::rsmessage, "rsmessage", "消息"},
+        {TextId::rsautologinretry, "rsautologinretry", "无法连接服务器，%d 秒后自动重试登录。"},
     };
     ASSERT_EQ(cases.size(), static_cast<size_t>(kTextCount));
     for (size_t i = 0; i < cases.size(); ++i) {

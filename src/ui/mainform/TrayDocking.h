@@ -20,6 +20,8 @@ public:
     void Restore();
     // The window is shown, or hidden for another reason (sign-out): not in the tray.
     void Forget() { minimisedToTray_ = false; }
+    // The window was never shown: it starts in the tray.
+    void StayInTray() { minimisedToTray_ = true; }
 
     enum class Change { Minimised, BackInView, Other };
     // After a window state change: a title-bar minimise goes on to the tray.

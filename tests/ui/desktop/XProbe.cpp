@@ -121,6 +121,29 @@ std::vector<xcb_window_t> XProbe::ShownWindowsOf(uint32_t pid) {
     return windows;
 }
 
+std::vector<xcb_window_t> XProbe::DockedWindowsOf(uint32_t pid) {
+    std::vector<xcb_window_t> found;
+    const std::vector<xcb_window_t> managed = ClientList();
+    std::vector<xcb_window_t> pending = {root_};
+    while (!pending.empty() && connection_) {
+        const xcb_window_t parent = pending.back();
+        pending.pop_back();
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, parent), nullptr));
+        if (!tree) continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        const int count = xcb_query_tree_children_length(tree.get());
+        for (int i = 0; i < count; ++i) {
+            const xcb_window_t child = children[i];
+            pending.push_back(child);
+            if (parent == root_ || Pid(child) != pid || !Viewable(child)) continue;
+            if (std::find(managed.begin(), managed.end(), child) == managed.end())
+                found.push_back(child);
+        }
+    }
+    return found;
+}
+
 xcb_window_t XProbe::ActiveWindow() {
     const auto active = Property32(root_, Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
     return active.empty() ? static_cast<xcb_window_t>(XCB_WINDOW_NONE) : active.front();

@@ -45,6 +45,9 @@ public:
     bool InTaskBar(xcb_window_t window);
     // The managed windows of a process that are on the screen.
     std::vector<xcb_window_t> ShownWindowsOf(uint32_t pid);
+    // The windows of a process that a tray has docked: on the screen inside another program's
+    // window, and not managed (Qt's tray icons are override-redirect).
+    std::vector<xcb_window_t> DockedWindowsOf(uint32_t pid);
     // _NET_ACTIVE_WINDOW: the window the manager has given the focus; none when it has not said.
     xcb_window_t ActiveWindow();
     // The window's outer rectangle in root coordinates.
