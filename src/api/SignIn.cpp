@@ -15,8 +15,8 @@ namespace {
 
 using StringsUnit::TextId;
 
-// Each wait and the whole sign-out request: it runs on the window thread.
-constexpr long kLogoutSeconds = 5;
+// Each wait and the whole sign-out request: a user signing out or leaving waits for nothing.
+constexpr long kLogoutSeconds = 1;
 
 // Last resort for an exception from building the message itself (out of memory).
 void SetFailure(HandleResult& result, TextId message, const std::string& url,
@@ -110,16 +110,27 @@ void Login(HandleResult& result) {
     Trace("END: Login", result.Success ? "ok" : "failed");
 }
 
-void Logout(HandleResult& result) {
-    Trace("BEGIN: Logout", "`");
+std::string LogoutRequest() {
     try {
-        // Runs on the window thread: short limits keep an unreachable or trickling server from
-        // freezing it.
-        HttpGetWithTimeout(GetAPI({{"module", "user"}, {"method", "logout"}}), kLogoutSeconds,
-                           kLogoutSeconds);
+        return GetAPI({{"module", "user"}, {"method", "logout"}});
+    } catch (...) {
+        return std::string();
+    }
+}
+
+void SendLogout(const std::string& url) {
+    if (url.empty()) return;
+    try {
+        if (HttpGetWithTimeout(url, kLogoutSeconds, kLogoutSeconds).empty())
+            Trace("Logout", "no reply within 1 s, not sent again: the server may keep the session");
     } catch (...) {
         // Signing out always proceeds, whatever happened to the request.
     }
+}
+
+void Logout(HandleResult& result) {
+    Trace("BEGIN: Logout", "`");
+    SendLogout(LogoutRequest());
     ForgetUnrememberedDigest();
     result.Success = true;
     Trace("END: Logout", "`");

@@ -7,7 +7,15 @@ namespace plenko {
 
 void GetConfig(HandleResult& result);
 void Login(HandleResult& result);
+// LogoutRequest and SendLogout on the calling thread, then the digest forgotten unless it is
+// remembered; always succeeds.
 void Logout(HandleResult& result);
+// Sign-out in halves, so that its request need not hold up the window thread: the request for
+// the current session (empty when none can be built), taken where the state lives ...
+std::string LogoutRequest();
+// ... and sent from any thread, cut at one second and never repeated: a hung server then keeps
+// the session until it ends it itself, which the trace says.
+void SendLogout(const std::string& url);
 // GetConfig, Login, then SaveUserConfig.
 void SignIn(HandleResult& result);
 

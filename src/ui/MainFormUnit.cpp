@@ -806,12 +806,8 @@ void TMainForm::StopLoads() {
 void TMainForm::LabelPopupMenuBtnLogoutClick() {
     Guard("LabelPopupMenuBtnLogoutClick", [this] {
         StopLoads();
-        plenko::HandleResult result;
-        plenko::Logout(result);
-        if (!result.Success) {
-            DisplayMessage(result.Message, "danger");
-            return;
-        }
+        const std::string request = plenko::LogoutRequest();
+        plenko::ForgetUnrememberedDigest();
         notReady_ = true;
         // Nothing can load until the next sign-in, which arms the timer again.
         sync_.Disable();
@@ -824,6 +820,13 @@ void TMainForm::LabelPopupMenuBtnLogoutClick() {
             loginWindow_->show();
             loginWindow_->setWindowState(loginWindow_->windowState() & ~Qt::WindowMinimized);
         }
+        // The request goes on a worker, so that the login window answers while a hung server
+        // takes its second; nothing waits for its outcome.
+        new worker::TBackgroundWorker(
+            [request](std::any&, worker::TRunWorkerCompletedEventArgs&) {
+                plenko::SendLogout(request);
+            },
+            [](const worker::TRunWorkerCompletedEventArgs&) {}, false);
     });
 }
 
@@ -839,6 +842,10 @@ void TMainForm::ExitApp() {
         menus_.HideTray();
         announcer_.Dismiss();
         StopLoads();
+        // Off the screen before the sign-out's request, which a hung server may hold for its
+        // second.
+        if (popWindow_) popWindow_->hide();
+        hide();
         // A signal may end the program before a sign-in or after a sign-out: nobody to sign out.
         if (!notReady_) {
             plenko::HandleResult ignored;

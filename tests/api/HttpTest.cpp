@@ -216,7 +216,7 @@ TEST_F(HttpTrickleTest, WholeTransferLimitEndsAReplyThatTrickles) {
     EXPECT_LT(took, 5s);
 }
 
-TEST_F(HttpTrickleTest, SignOutGivesUpAfterFiveSeconds) {
+TEST_F(HttpTrickleTest, SignOutGivesUpAfterOneSecond) {
     std::future<void> pending;
     LoopbackServer server(&SlowReply);
     server.Trickle(250ms);
@@ -230,10 +230,10 @@ TEST_F(HttpTrickleTest, SignOutGivesUpAfterFiveSeconds) {
     const auto took = std::chrono::steady_clock::now() - start;
     pending.get();
     EXPECT_TRUE(result.Success);
-    EXPECT_EQ(server.Seen().size(), 1u);
+    EXPECT_EQ(server.Seen().size(), 1u);  // never sent again
     // The sign-out's own limit, not the one a test may set for the others.
-    EXPECT_GE(took, 4900ms);
-    EXPECT_LT(took, 8s);
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 4s);
 }
 
 // openssl s_server on a free loopback port, answering every request with its status page.

@@ -143,7 +143,7 @@ TEST_F(ServerTest, SignOutWhileLoadingStopsItAndSignInResetsFilters) {
     ASSERT_TRUE(main->IsLoading());
     main->LabelPopupMenuBtnLogoutClick();
     EXPECT_FALSE(main->IsLoading());
-    EXPECT_EQ(worker::TBackgroundWorker::LiveWorkers(), 0);
+    EXPECT_LE(worker::TBackgroundWorker::LiveWorkers(), 1);  // the sign-out's request alone
     EXPECT_TRUE(main->NotReady());
     EXPECT_FALSE(main->isVisible());
     EXPECT_TRUE(login->isVisible());
@@ -254,6 +254,8 @@ TEST_F(PopupAfterSignOutTest, PopupClicksDoNothingWhileSignedOut) {
     PopUpTwoNewBugs();
     ChooseFromTrayMenu(*main, "MenuItemLogout");
     ASSERT_TRUE(login->isVisible());
+    // The sign-out's own request, sent from a worker, is over before the log starts afresh.
+    ASSERT_TRUE(QTest::qWaitFor([] { return worker::TBackgroundWorker::LiveWorkers() == 0; }));
     // Whatever brought it back, a popup still on screen belongs to no one now.
     pop->show();
     ASSERT_TRUE(pop->isVisible());

@@ -205,7 +205,7 @@ TEST_F(SessionTest, SignOutDuringTheQuietSignInStopsIt) {
 
     main->LabelPopupMenuBtnLogoutClick();
     EXPECT_FALSE(main->IsLoading());
-    EXPECT_EQ(worker::TBackgroundWorker::LiveWorkers(), 0);
+    EXPECT_LE(worker::TBackgroundWorker::LiveWorkers(), 1);  // the sign-out's request alone
     EXPECT_TRUE(login->isVisible());
 
     // Nothing follows the sign-out: no sign-in, no second list request, however long we wait.
@@ -217,6 +217,38 @@ TEST_F(SessionTest, SignOutDuringTheQuietSignInStopsIt) {
     EXPECT_EQ(Requests(kSignIn), 0);
     EXPECT_EQ(Requests(kTodoList), 1);
     EXPECT_FALSE(MessageShown());
+}
+
+// A hung server: the sign-out is on the screen at once, its request cut at one second on a
+// worker and never sent again.
+TEST_F(SessionTest, SignOutAnswersAtOnceWithAHungServer) {
+    standin->Set("slowSeconds", "5");
+    standin->Set("fault", "all-slow");
+    standin->ClearLog();
+
+    main->LabelPopupMenuBtnLogoutClick();
+    // Back from the click with the request still out: nothing waited for it.
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(worker::TBackgroundWorker::LiveWorkers(), 1);
+    // Cut at one second, long before the server's five.
+    QElapsedTimer cut;
+    cut.start();
+    ASSERT_TRUE(WaitUntil([] { return worker::TBackgroundWorker::LiveWorkers() == 0; }, 4000));
+    EXPECT_LT(cut.elapsed(), 3000);
+    QTest::qWait(500);
+    EXPECT_EQ(Requests("m=user&f=logout"), 1);
+}
+
+TEST_F(SessionTest, HungServerHoldsUpTheExitForASecondAtMost) {
+    standin->Set("slowSeconds", "5");
+    standin->Set("fault", "all-slow");
+    QElapsedTimer exit;
+    exit.start();
+    main->ExitApp();
+    EXPECT_LT(exit.elapsed(), 3000);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(login->isVisible());
 }
 
 }  // namespace
