@@ -10,6 +10,7 @@
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include "ApiState.h"
 #include "JsonRead.h"
@@ -70,10 +71,22 @@ int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return liveAbortScopes.load() > 0 ? 1 : 0;
 }
 
+// The shared store fills itself from the system's folder while chains are built, and OpenSSL
+// reads its entries outside the store's own lock: verifications take turns, each about a
+// millisecond, so that no chain is read while another request adds a root.
+std::mutex verifyTurn;
+
+int VerifyInTurn(X509_STORE_CTX* context, void*) {
+    std::lock_guard<std::mutex> turn(verifyTurn);
+    return X509_verify_cert(context);
+}
+
 // Each connection gets its own context from libcurl; only the parsed roots are shared, so every
 // request still makes a full handshake and verifies the chain and the host name.
 CURLcode AttachTrustedRoots(CURL*, void* sslContext, void* store) {
-    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), static_cast<X509_STORE*>(store));
+    SSL_CTX* context = static_cast<SSL_CTX*>(sslContext);
+    SSL_CTX_set1_cert_store(context, static_cast<X509_STORE*>(store));
+    SSL_CTX_set_cert_verify_callback(context, &VerifyInTurn, nullptr);
     return CURLE_OK;
 }
 
