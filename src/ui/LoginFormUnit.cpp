@@ -88,7 +88,12 @@ void TLoginForm::SetUpLook() {
     for (QFrame* shape : {ui->ShapeAddress, ui->ShapeUsername, ui->ShapePassword})
         shape->setAttribute(Qt::WA_TransparentForMouseEvents);
     look::FillOnHover(ui->BitBtnLogin, look::kHeaderBlue, look::kHoverBlue);
-    for (QCheckBox* box : {ui->CheckBoxRememberMe, ui->CheckBoxAutoSignIn}) look::UseFocusMark(box);
+    // Black on the fixed blue panel whatever the desktop's scheme. Given to the boxes, not the
+    // panel: the panel's own text colour in its .ui left the captions undrawn.
+    for (QCheckBox* box : {ui->CheckBoxRememberMe, ui->CheckBoxAutoSignIn}) {
+        look::UseFocusMark(box);
+        look::SetTextColour(box, look::kFixedText);
+    }
     // Tab goes in reading order: the two top-right labels, the fields,
     // the button, the check boxes, the message and the website link.
     ui->LabelBtnAbout->SetKind(ClickableLabel::Kind::Button);

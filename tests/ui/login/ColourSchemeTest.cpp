@@ -218,3 +218,30 @@ TEST_F(ColourSchemeTest, EveryTextIsReadableInLightAndDarkSchemes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The captions beside the boxes are really painted, dark on the blue panel: a palette can say
+// black while the box draws nothing at all.
+TEST_F(ColourSchemeTest, LoginCheckBoxCaptionsArePaintedInEveryScheme) {
+    for (const QPalette& scheme : {QPalette(), DarkPalette()}) {
+        QApplication::setPalette(scheme);
+        MakeWindows();
+        for (const char* name : {"CheckBoxRememberMe", "CheckBoxAutoSignIn"}) {
+            SCOPED_TRACE(name);
+            auto* box = windows->login.findChild<QCheckBox*>(name);
+            ASSERT_NE(box, nullptr);
+            const QImage image = box->grab().toImage();
+            // Right of the indicator, where the caption goes.
+            const int from = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) + 2;
+            int dark = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = from * image.width() / box->width(); x < image.width(); ++x)
+                    if (Luminance(image.pixelColor(x, y)) < 0.1) ++dark;
+            EXPECT_GT(dark, 20) << "no caption drawn";
+        }
+        windows.reset();
+    }
+}
+
+}  // namespace
