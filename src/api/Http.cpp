@@ -16,6 +16,7 @@
 #include "JsonRead.h"
 #include "TrustedRoots.h"
 #include "Utf8Cut.h"
+#include "platform/Trace.h"
 #include "plenko/Version.h"
 #include "strings/StringsUnit.h"
 
@@ -30,12 +31,7 @@ constexpr size_t kMaxBodyBytes = 16u * 1024u * 1024u;
 // The part of a body that a failure text quotes; a whole web page would swamp the window.
 constexpr size_t kQuotedBodyBytes = 1024;
 constexpr const char* kUserAgent = "plenko-notifier/" PLENKO_VERSION;
-constexpr const char* kMask = "******";
 
-std::atomic<bool> traceEnabled{false};
-std::mutex traceMutex;  // one line at a time; also guards tracedSessionName
-// The session parameter of the requests traced last, masked wherever a trace line shows it.
-std::string tracedSessionName;
 
 std::atomic<int> liveAbortScopes{0};
 std::atomic<long> transferMsForTesting{0};
@@ -213,7 +209,7 @@ std::string MaskQuery(const std::string& url, const std::string& sessionName) {
         if (eq != std::string::npos) {
             const std::string name = part.substr(0, eq);
             if (name == "password" || name == sessionName)
-                out += name + "=" + kMask;
+                out += name + "=" + std::string(kSecretMask);
             else
                 out += part;
         } else {
@@ -241,84 +237,8 @@ std::string SessionParameterName(const std::string& url) {
 
 std::string MaskedRequestUrl(const std::string& url) {
     const std::string sessionName = SessionParameterName(url);
-    if (!sessionName.empty()) {
-        std::lock_guard<std::mutex> lock(traceMutex);
-        tracedSessionName = sessionName;
-    }
+    if (!sessionName.empty()) SetTracedSessionName(sessionName);
     return MaskQuery(url, sessionName);
-}
-
-// Masks the value of every "name=" that follows a '?' or '&' in free text (a failure text, an
-// error message), up to the next '&', blank, quote or line end.
-void MaskParameter(std::string& text, const std::string& name) {
-    if (name.empty()) return;
-    const std::string key = name + "=";
-    size_t at = 0;
-    while ((at = text.find(key, at)) != std::string::npos) {
-        if (at == 0 || (text[at - 1] != '?' && text[at - 1] != '&')) {
-            at += key.size();
-            continue;
-        }
-        const size_t start = at + key.size();
-        size_t end = start;
-        while (end < text.size() &&
-               std::string_view("&\\ \t\r\n\"'<>").find(text[end]) == std::string_view::npos)
-            ++end;
-        text.replace(start, end - start, kMask);
-        at = start + std::char_traits<char>::length(kMask);
-    }
-}
-
-// Hides the password of every address written "scheme://user:password@host" in the text: a
-// server behind a protected proxy takes it in the address the user typed.
-void MaskAddressPasswords(std::string& text) {
-    size_t at = 0;
-    while ((at = text.find("://", at)) != std::string::npos) {
-        const size_t start = at + 3;
-        size_t end = start;
-        while (end < text.size() &&
-               std::string_view("/?#\\ \t\r\n\"'<>").find(text[end]) == std::string_view::npos)
-            ++end;
-        // The last '@' ends the user part; a ':' before it starts the password.
-        const size_t atSign = end > start ? text.rfind('@', end - 1) : std::string::npos;
-        const size_t colon = atSign != std::string::npos && atSign >= start ? text.find(':', start)
-                                                                            : std::string::npos;
-        if (colon == std::string::npos || colon + 1 >= atSign) {
-            at = end;
-            continue;
-        }
-        text.replace(colon + 1, atSign - colon - 1, kMask);
-        at = colon + 1 + std::char_traits<char>::length(kMask) + 1;
-    }
-}
-
-// Control characters would break the one-line-per-call form of the trace.
-void AppendEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            out += ' ';
-        } else {
-            out += c;
-        }
-    }
-}
-
-std::string TimeStamp() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000;
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[40];
-    const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    std::snprintf(text + n, sizeof text - n, ".%03d", static_cast<int>(millis));
-    return text;
 }
 
 }  // namespace
@@ -373,36 +293,6 @@ void SetHttpTransferLimitForTesting(std::chrono::milliseconds limit) {
     transferMsForTesting = static_cast<long>(limit.count());
 }
 
-void SetTraceEnabled(bool on) {
-    traceEnabled.store(on, std::memory_order_relaxed);
-}
-
-bool TraceEnabled() {
-    return traceEnabled.load(std::memory_order_relaxed);
-}
-
-void Trace(std::string_view message, std::string_view detail) {
-    if (!TraceEnabled()) return;
-    try {
-        std::string line = TimeStamp();
-        line += " plenko-notifier: ";
-        AppendEscaped(line, message);
-        // A lone "`" is the callers' word for "no detail".
-        if (!detail.empty() && detail != "`") {
-            line += " | ";
-            AppendEscaped(line, detail);
-        }
-        std::lock_guard<std::mutex> lock(traceMutex);
-        MaskParameter(line, "password");
-        MaskParameter(line, tracedSessionName);
-        MaskAddressPasswords(line);
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
-    } catch (...) {
-        // Tracing must never be the reason something fails.
-    }
-}
 
 std::string FailureText(const std::string& message, const std::string& url,
                         const std::string& body) {

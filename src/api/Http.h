@@ -50,13 +50,6 @@ void SetHttpTransferLimitForTesting(std::chrono::milliseconds limit);
 // line end) followed by CR LF; an empty body stays empty.
 std::string JoinLinesCrLf(const std::string& body);
 
-// The diagnostic hook. Off (the default) it returns at once; on, it writes one line per call
-// to stderr: a local time stamp, the message and the detail, with line breaks shown as \r and
-// \n, and password and session values of any URL in them masked.
-void Trace(std::string_view message, std::string_view detail);
-void SetTraceEnabled(bool on);
-bool TraceEnabled();
-
 // Three CR LF joined lines: message, "Request get: " + url with the password and session values
 // masked, "Server returned: " + at most the first 1,024 bytes of body, cut on a UTF-8 boundary.
 std::string FailureText(const std::string& message, const std::string& url,

@@ -12,6 +12,7 @@
 #include "RequestUrls.h"
 #include "StatusNames.h"
 #include "Utf8Cut.h"
+#include "platform/Trace.h"
 #include "strings/StringsUnit.h"
 
 namespace plenko {

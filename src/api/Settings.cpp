@@ -13,6 +13,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/SecretProtection.h"
+#include "platform/Trace.h"
 
 namespace plenko {
 namespace {

@@ -8,6 +8,7 @@
 #include "RequestUrls.h"
 #include "Settings.h"
 #include "SignInReplies.h"
+#include "platform/Trace.h"
 #include "strings/StringsUnit.h"
 
 namespace plenko {

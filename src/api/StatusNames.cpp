@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "Http.h"
 #include "RequestUrls.h"
 #include "platform/Browser.h"
+#include "platform/Trace.h"
 
 namespace plenko {
 namespace {

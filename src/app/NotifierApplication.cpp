@@ -3,8 +3,8 @@
 #include <exception>
 #include <new>
 
-#include "api/Http.h"
 #include "platform/OutOfMemory.h"
+#include "platform/Trace.h"
 
 bool NotifierApplication::notify(QObject* receiver, QEvent* event) {
     try {

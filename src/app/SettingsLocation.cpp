@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
-#include "api/Http.h"
 #include "api/SettingsText.h"
+#include "platform/Trace.h"
 
 namespace {
 

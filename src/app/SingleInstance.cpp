@@ -20,7 +20,7 @@
 #include <functional>
 #include <utility>
 
-#include "api/Http.h"
+#include "platform/Trace.h"
 
 namespace {
 

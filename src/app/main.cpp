@@ -28,6 +28,7 @@
 #include "platform/Browser.h"
 #include "platform/Heap.h"
 #include "platform/OutOfMemory.h"
+#include "platform/Trace.h"
 #include "plenko/Version.h"
 #include "worker/TBackgroundWorker.h"
 

@@ -28,6 +28,7 @@
 #include "login/WaitingTray.h"
 #include "mainform/TrayMenus.h"
 #include "platform/Browser.h"
+#include "platform/Trace.h"
 #include "strings/StringsUnit.h"
 #include "ui_LoginFormUnit.h"
 

@@ -35,6 +35,7 @@
 #include "api/WebAddresses.h"
 #include "platform/Browser.h"
 #include "platform/Clock.h"
+#include "platform/Trace.h"
 #include "strings/StringsUnit.h"
 #include "ui_MainFormUnit.h"
 

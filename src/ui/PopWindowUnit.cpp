@@ -22,6 +22,7 @@
 #include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
 #include "platform/Clock.h"
+#include "platform/Trace.h"
 #include "strings/StringsUnit.h"
 #include "ui_PopWindowUnit.h"
 

@@ -19,6 +19,7 @@
 #include "api/PlenkoAPIUnit.h"
 #include "keyring/QtSecretKeyring.h"
 #include "platform/SecretProtection.h"
+#include "platform/Trace.h"
 #include "strings/StringsUnit.h"
 #include "support/CleanState.h"
 #include "support/Standin.h"

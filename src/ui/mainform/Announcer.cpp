@@ -13,6 +13,7 @@
 #include "api/Settings.h"
 #include "i18n/PlainToolTip.h"
 #include "mainform/TrayMenus.h"
+#include "platform/Trace.h"
 #include "plenko/Version.h"
 #include "strings/StringsUnit.h"
 

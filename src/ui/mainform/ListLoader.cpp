@@ -9,6 +9,7 @@
 #include "api/PlenkoAPIUnit.h"
 #include "mainform/TabPage.h"
 #include "platform/Clock.h"
+#include "platform/Trace.h"
 
 using plenko::ui::GuardOr;
 

@@ -10,7 +10,7 @@
 #include <QVariantMap>
 
 #include "QtText.h"
-#include "api/PlenkoAPIUnit.h"
+#include "platform/Trace.h"
 
 namespace desktopnotifications {
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-#include "api/Http.h"
+#include "platform/Trace.h"
 #include "platform/OutOfMemory.h"
 
 namespace plenko::ui {
