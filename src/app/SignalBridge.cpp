@@ -62,5 +62,5 @@ void SignalBridge::ReadPipe() {
     unsigned char bytes[16];
     const ssize_t count = ::read(readEnd, bytes, sizeof bytes);
     // Several signals at once mean one exit; the first names it.
-    if (count > 0) emit Received(bytes[0]);
+    if (count > 0) emit received(bytes[0]);
 }

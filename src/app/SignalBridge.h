@@ -25,7 +25,7 @@ public:
     bool Installed() const { return notifier_ != nullptr; }
 
 signals:
-    void Received(int signalNumber);
+    void received(int signalNumber);
 
 private:
     void ReadPipe();

@@ -217,6 +217,6 @@ void SingleInstance::Accept() {
     while (true) {
         const int peer = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (peer < 0) return;  // EAGAIN: all taken; anything else: the next one may do
-        new Peer(peer, this, [this] { emit RaiseRequested(); });
+        new Peer(peer, this, [this] { emit raiseRequested(); });
     }
 }

@@ -31,7 +31,7 @@ public:
 
 signals:
     // Another start with the same settings file asked for this copy's window.
-    void RaiseRequested();
+    void raiseRequested();
 
 private:
     Outcome AskRunningCopy();

@@ -65,7 +65,7 @@ void TrustCaFile(const CommandLine& options) {
 int RunWindows(QApplication& app, const CommandLine& options, SingleInstance& instance,
                SignalBridge& stopSignals) {
     AppWindows windows;
-    QObject::connect(&instance, &SingleInstance::RaiseRequested, &app,
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &app,
                      [&windows] { windows.BringForward(); });
     TLoginForm& login = windows.login;
     QObject::connect(&login, &TLoginForm::closed, &app, &QCoreApplication::quit,
@@ -73,7 +73,7 @@ int RunWindows(QApplication& app, const CommandLine& options, SingleInstance& in
     // A shutdown, a kill or a closed terminal leaves as the menu's exit does: loads
     // stopped, signed out, settings saved.
     TMainForm& mainWindow = windows.main;
-    QObject::connect(&stopSignals, &SignalBridge::Received, &mainWindow,
+    QObject::connect(&stopSignals, &SignalBridge::received, &mainWindow,
                      [&mainWindow](int signalNumber) {
                          plenko::Trace("signal", std::to_string(signalNumber));
                          mainWindow.ExitApp();

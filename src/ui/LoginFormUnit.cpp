@@ -32,6 +32,10 @@
 #include "strings/StringsUnit.h"
 #include "ui_LoginFormUnit.h"
 
+using login::LoginLayout;
+using login::PlaceholderField;
+using login::SignInRetry;
+using login::WaitingTray;
 using plenko::ui::Guard;
 using plenko::ui::GuardOr;
 using plenko::ui::ToQ;

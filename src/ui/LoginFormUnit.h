@@ -17,9 +17,11 @@
 
 class QAction;
 class QLineEdit;
+namespace login {
 class LoginLayout;
-class TAboutForm;
 class WaitingTray;
+}  // namespace login
+class TAboutForm;
 
 namespace Ui {
 class TLoginForm;
@@ -46,7 +48,7 @@ public:
     bool WaitingInTray() const;
     // Up, normal and in front, out of the tray's wait: a second start, a click on the tray.
     void BringForward();
-    SignInRetry& Retry() { return *retry_; }
+    login::SignInRetry& Retry() { return *retry_; }
     void SetAboutForm(TAboutForm* aboutForm) { aboutForm_ = aboutForm; }
 
     // The server address the command line gives (--server): the first show puts it in the
@@ -128,7 +130,7 @@ private:
     std::string TitleText() const;
     // Puts the given address in its field; true when it names another server than the saved.
     bool PutGivenAddress();
-    PlaceholderField& Field(const QLineEdit* edit);
+    login::PlaceholderField& Field(const QLineEdit* edit);
 
     std::unique_ptr<Ui::TLoginForm> ui;
     QWidget* mainWindow_ = nullptr;
@@ -139,10 +141,10 @@ private:
     bool autoSignInRunning_ = false;  // the sign-in running was started by the program
     bool startInTray_ = false;        // a start with --minimized, until its sign-in is over
     std::function<void(bool)> showMainWindow_;
-    SignInRetry* retry_;
-    WaitingTray* waitingTray_;
-    std::vector<PlaceholderField> fields_;  // address, account, password
-    std::unique_ptr<LoginLayout> layout_;
-    std::unique_ptr<SignInTask> signIn_ = std::make_unique<SignInTask>();
-    std::unique_ptr<SignInTask> keyringRead_ = std::make_unique<SignInTask>();
+    login::SignInRetry* retry_;
+    login::WaitingTray* waitingTray_;
+    std::vector<login::PlaceholderField> fields_;  // address, account, password
+    std::unique_ptr<login::LoginLayout> layout_;
+    std::unique_ptr<login::SignInTask> signIn_ = std::make_unique<login::SignInTask>();
+    std::unique_ptr<login::SignInTask> keyringRead_ = std::make_unique<login::SignInTask>();
 };

@@ -378,7 +378,7 @@ void TMainForm::ConnectMenus() {
     // menu icon's.
     autostart_.AddMenuItems(findChild<QAction*>("MenuItem2"), ui->MenuItemAbout);
     announcer_.AddMenuItems(findChild<QAction*>("MenuItem2"), ui->MenuItemAbout);
-    connect(&announcer_, &mainform::Announcer::OpenRequested, this, &TMainForm::OpenOnTab);
+    connect(&announcer_, &mainform::Announcer::openRequested, this, &TMainForm::OpenOnTab);
 }
 
 // Lists: tabs, filters, grids and pagers, list loads and their results, synchronisation and

@@ -85,7 +85,9 @@ public:
     plenko::BrowseType CurrentTab() const { return currentTab_; }
     plenko::BrowseSubType TabSubType(plenko::BrowseType tab) const { return pages_[tab].Filter(); }
     double LastLoadTime(plenko::BrowseType tab) const { return pages_[tab].LastLoadTime(); }
-    const TKnownIds& KnownIds(plenko::BrowseType tab) const { return pages_[tab].KnownIds(); }
+    const mainform::TKnownIds& KnownIds(plenko::BrowseType tab) const {
+        return pages_[tab].KnownIds();
+    }
     double AverageLoadTime() const { return bar_.AverageLoadTime(); }
     double LoadStartTime() const { return bar_.LoadStartTime(); }
     // The first cell of the current tab's current row: what the grid menu and Ctrl+O act on.

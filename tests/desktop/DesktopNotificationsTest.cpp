@@ -139,7 +139,7 @@ TEST_F(DesktopNotificationsTest, OnlyTheServiceChoosingOurNoticesActionCounts) {
     notifications.Show(0, kSummary, {"#1 a"});
     ASSERT_TRUE(WaitForNotices(service, 1));
     const uint id = service.Notices().first().id;
-    QSignalSpy opened(&notifications, &DesktopNotifications::ActionInvoked);
+    QSignalSpy opened(&notifications, &DesktopNotifications::actionInvoked);
 
     // A stranger on the bus that sends the service's signal for our notice.
     QDBusConnection stranger = StrangerConnection();

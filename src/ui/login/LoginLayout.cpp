@@ -6,6 +6,8 @@
 #include "Pictures.h"
 #include "ui_LoginFormUnit.h"
 
+namespace login {
+
 namespace {
 
 constexpr int kCheckBoxDrawnWidth = 70;
@@ -56,3 +58,5 @@ void LoginLayout::ShowBackground() {
 void LoginLayout::DropBackground() {
     ui_->ImageBackground->clear();
 }
+
+}  // namespace login

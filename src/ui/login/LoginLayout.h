@@ -12,6 +12,8 @@ namespace Ui {
 class TLoginForm;
 }
 
+namespace login {
+
 class LoginLayout {
 public:
     // The client area the window was drawn for.
@@ -34,3 +36,5 @@ private:
     Ui::TLoginForm* ui_;
     Anchors anchors_;
 };
+
+}  // namespace login

@@ -6,6 +6,8 @@
 
 #include "Look.h"
 
+namespace login {
+
 namespace {
 
 const QColor kHintColour(0x80, 0x80, 0x80);
@@ -66,3 +68,5 @@ void PlaceholderField::MaskWithStars() {
     style->setParent(edit_);
     edit_->setStyle(style);
 }
+
+}  // namespace login

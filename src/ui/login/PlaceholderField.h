@@ -7,6 +7,8 @@
 
 class QLineEdit;
 
+namespace login {
+
 class PlaceholderField {
 public:
     explicit PlaceholderField(QLineEdit* edit);
@@ -33,3 +35,5 @@ private:
     QLineEdit* edit_;
     QString shownHint_;  // the hint when the field was made or last followed
 };
+
+}  // namespace login

@@ -6,6 +6,8 @@
 
 #include "strings/StringsUnit.h"
 
+namespace login {
+
 SignInRetry::SignInRetry(QWidget* window) : QObject(window), window_(window) {
     due_.setSingleShot(true);
     connect(&due_, &QTimer::timeout, this, [this] {
@@ -69,3 +71,5 @@ bool SignInRetry::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
 }
+
+}  // namespace login

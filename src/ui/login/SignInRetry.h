@@ -13,6 +13,8 @@
 
 class QWidget;
 
+namespace login {
+
 class SignInRetry : public QObject {
     Q_OBJECT
 public:
@@ -56,3 +58,5 @@ private:
     std::string failure_;
     bool stopped_ = false;
 };
+
+}  // namespace login

@@ -6,6 +6,8 @@
 #include "HandlerGuard.h"
 #include "api/PlenkoAPIUnit.h"
 
+namespace login {
+
 SignInTask::~SignInTask() {
     if (running_) Stop();
 }
@@ -39,3 +41,5 @@ void SignInTask::Stop() {
     worker::TBackgroundWorker::JoinAllAndDropCompletions();
     running_ = false;
 }
+
+}  // namespace login

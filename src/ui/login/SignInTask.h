@@ -8,6 +8,8 @@
 
 #include "worker/TBackgroundWorker.h"
 
+namespace login {
+
 class SignInTask {
 public:
     SignInTask() = default;
@@ -32,3 +34,5 @@ private:
     bool running_ = false;
     std::optional<std::string> heldLanguage_;
 };
+
+}  // namespace login

@@ -9,6 +9,8 @@
 
 using plenko::ui::ToQ;
 
+namespace login {
+
 WaitingTray::WaitingTray(QObject* parent) : QObject(parent), tray_(new QSystemTrayIcon(this)) {
     tray_->setObjectName("TrayIconSignIn");
     tray_->setIcon(PictureIcon(QStringLiteral("app")));
@@ -40,3 +42,5 @@ bool WaitingTray::Visible() const {
 QString WaitingTray::ToolTip() const {
     return tray_->toolTip();
 }
+
+}  // namespace login

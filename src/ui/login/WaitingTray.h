@@ -9,6 +9,8 @@
 
 class QSystemTrayIcon;
 
+namespace login {
+
 class WaitingTray : public QObject {
     Q_OBJECT
 public:
@@ -26,3 +28,5 @@ signals:
 private:
     QSystemTrayIcon* tray_;
 };
+
+}  // namespace login

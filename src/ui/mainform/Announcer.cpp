@@ -50,9 +50,9 @@ Announcer::Announcer(TrayMenus& menus, std::function<QString(plenko::BrowseType)
       notifications_(new DesktopNotifications(this)) {
     saved_ = plenko::ReadSettingFlag(kChoiceSetting);
     baseHint_ = menus_.Tray()->property("hint").toString();
-    connect(notifications_, &DesktopNotifications::ActionInvoked, this, [this](int channel) {
+    connect(notifications_, &DesktopNotifications::actionInvoked, this, [this](int channel) {
         if (channel >= 0 && channel < plenko::kBrowseTypeCount)
-            emit OpenRequested(plenko::BrowseTypes[static_cast<size_t>(channel)]);
+            emit openRequested(plenko::BrowseTypes[static_cast<size_t>(channel)]);
     });
     Retitle();
 }

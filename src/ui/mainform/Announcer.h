@@ -63,7 +63,7 @@ public:
 
 signals:
     // The user chose the action of the notice for tab: the main window comes into view there.
-    void OpenRequested(plenko::BrowseType tab);
+    void openRequested(plenko::BrowseType tab);
 
 private:
     // Announces the new items of result on the desktop when that is chosen and the desktop

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <unordered_map>
 
+namespace mainform {
+
 class TKnownIds {
 public:
     // The most numbers one tab remembers: far more than any page holds, so that only numbers
@@ -65,3 +67,5 @@ private:
     bool hadFirstPage_ = false;
     bool recordOnly_ = false;  // the check under way records without announcing
 };
+
+}  // namespace mainform

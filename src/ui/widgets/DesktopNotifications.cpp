@@ -228,7 +228,7 @@ void DesktopNotifications::OnActionInvoked(uint id, const QString& action) {
     if (id == 0 || action != kDefaultAction) return;
     for (const auto& [channel, slot] : channels_) {
         if (slot.currentId == id) {
-            emit ActionInvoked(channel);
+            emit actionInvoked(channel);
             return;
         }
     }

@@ -43,7 +43,7 @@ public:
 
 signals:
     // The user chose the action of the channel's notice (on most desktops: clicked it).
-    void ActionInvoked(int channel);
+    void actionInvoked(int channel);
 
 private slots:
     void OnActionInvoked(uint id, const QString& action);

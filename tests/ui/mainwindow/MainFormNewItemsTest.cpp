@@ -185,7 +185,7 @@ TEST_F(NewItemsTest, ClosingAPopupBringsTheNextAndTheWindowInViewDropsThem) {
 // A server whose ids change on every load must not grow the seen list without end: each tab
 // keeps the most recently seen numbers, and never one that is on the list it shows.
 TEST_F(NewItemsTest, SeenListKeepsTheMostRecentNumbersUpToItsCapacity) {
-    constexpr int kCapacity = static_cast<int>(TKnownIds::kCapacity);
+    constexpr int kCapacity = static_cast<int>(mainform::TKnownIds::kCapacity);
     std::vector<int> ids;
     for (int id = 1; id <= kCapacity; ++id) ids.push_back(id);
     Show(plenko::btBug, ids);
@@ -193,8 +193,8 @@ TEST_F(NewItemsTest, SeenListKeepsTheMostRecentNumbersUpToItsCapacity) {
 
     auto churned = Show(plenko::btBug, {1, 90001, 90002, 90003});
     EXPECT_THAT(NewIds(*churned), testing::ElementsAre("90001", "90002", "90003"));
-    const TKnownIds& known = main->KnownIds(plenko::btBug);
-    EXPECT_EQ(known.Size(), TKnownIds::kCapacity);
+    const mainform::TKnownIds& known = main->KnownIds(plenko::btBug);
+    EXPECT_EQ(known.Size(), mainform::TKnownIds::kCapacity);
     EXPECT_TRUE(known.Contains("1")) << "seen again, so it is recent";
     for (const char* gone : {"2", "3", "4"}) EXPECT_FALSE(known.Contains(gone)) << gone;
     EXPECT_TRUE(known.Contains("5"));
@@ -209,7 +209,7 @@ TEST_F(NewItemsTest, SeenListKeepsTheMostRecentNumbersUpToItsCapacity) {
     Show(plenko::btBug, ids);
     auto same = Show(plenko::btBug, ids);
     EXPECT_TRUE(NewIds(*same).empty());
-    EXPECT_EQ(known.Size(), TKnownIds::kCapacity + 2);
+    EXPECT_EQ(known.Size(), mainform::TKnownIds::kCapacity + 2);
     EXPECT_EQ(main->KnownIds(plenko::btTask).Size(), 0u);
 }
 
