@@ -121,17 +121,7 @@ TEST_F(ServerTest, FilterAndPagerClicksLoadThatPage) {
 }
 
 TEST_F(ServerTest, NewItemsOnServerPopUpWhileMinimisedToTray) {
-    main->show();
-    WaitForLoad();
-    QTest::mouseClick(Label("LabelTab3"), Qt::LeftButton);
-    WaitForLoad();
-    plenko::User.CloseOption = 2;
-    main->close();
-    ASSERT_TRUE(main->MinimisedToTray());
-    standin->Control("add-items?kind=bug&count=2");
-    main->LoadTabData(plenko::btBug, "", true);
-    WaitForLoad();
-    EXPECT_TRUE(pop->isVisible());
+    PopUpTwoNewBugs();
     EXPECT_EQ(pop->windowTitle().toStdString(), "新的条目: bugs [2]");
 }
 
@@ -167,9 +157,11 @@ TEST_F(ServerTest, SignOutWhileLoadingStopsItAndSignInResetsFilters) {
 TEST_F(ServerTest, ExitWhileSlowLoadRunsEndsAtOnce) {
     standin->Set("slowSeconds", "20");
     standin->Set("fault", "all-slow");
+    standin->ClearLog();
     main->show();
     ASSERT_TRUE(main->IsLoading());
-    QTest::qWait(200);  // let the request reach the server
+    // The exit must cut a request the server holds, not one still on its way.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !standin->RequestLog().empty(); }, 5000));
     QElapsedTimer clock;
     clock.start();
     main->OnExit();
@@ -215,23 +207,7 @@ void ChooseFromTrayMenu(TMainForm& main, const char* item) {
 
 }  // namespace
 
-class PopupAfterSignOutTest : public ServerTest {
-protected:
-    // Signed in, bugs seen once, the window in the tray, two new bugs: the popup slides up.
-    void PopUpTwoNewBugs() {
-        ShowSignedIn();
-        Click(Label("LabelTab3"));
-        WaitForLoad();
-        plenko::User.CloseOption = 2;
-        main->close();
-        ASSERT_TRUE(main->MinimisedToTray());
-        standin->Control("add-items?kind=bug&count=2");
-        main->LoadTabData(plenko::btBug, "", true);
-        WaitForLoad();
-        ASSERT_TRUE(pop->isVisible());
-        ASSERT_TRUE(pop->Timer1()->Enabled());
-    }
-};
+class PopupAfterSignOutTest : public ServerTest {};
 
 TEST_F(PopupAfterSignOutTest, SignOutAndExitHidePopupAndStopItsTimer) {
     struct Case {

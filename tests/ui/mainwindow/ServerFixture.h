@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "MainWindowFixture.h"
+#include "NotifyingTimer.h"
 #include "support/Standin.h"
 
 namespace mainwindow_test {
@@ -38,6 +39,20 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         ASSERT_FALSE(main->IsLoading()) << "load did not complete";
+    }
+    // Signed in, bugs seen once, the window in the tray, two new bugs: the popup slides up.
+    void PopUpTwoNewBugs() {
+        ShowSignedIn();
+        Click(Label("LabelTab3"));
+        WaitForLoad();
+        plenko::User.CloseOption = 2;
+        main->close();
+        ASSERT_TRUE(main->MinimisedToTray());
+        standin->Control("add-items?kind=bug&count=2");
+        main->LoadTabData(plenko::btBug, "", true);
+        WaitForLoad();
+        ASSERT_TRUE(pop->isVisible());
+        ASSERT_TRUE(pop->Timer1()->Enabled());
     }
     std::string Message() const {
         return main->findChild<QPlainTextEdit*>("MemoMessager")->toPlainText().toStdString();
