@@ -6,8 +6,8 @@
 
 #include "AboutUnit.h"
 #include "CloseConfirmFormUnit.h"
-#include "LoginFixture.h"
 #include "api/WebAddresses.h"
+#include "login/LoginFixture.h"
 
 using namespace logintest;
 
