@@ -273,9 +273,10 @@ std::string AutostartEntry(const AutostartCommand& command) {
     // would take a word with a '=' for a variable.
     const bool throughEnv = command.program.find('%') != std::string::npos;
     if (throughEnv && command.program.find('=') != std::string::npos) return std::string();
+    // Started at login, the program goes to the tray unless it must ask for a sign-in.
     const std::string exec = std::string(throughEnv ? "env " : "") +
                              QuoteArgument(command.program) + " --settings-dir " +
-                             QuoteArgument(command.settingsDir);
+                             QuoteArgument(command.settingsDir) + " --minimized";
     return std::string(
                "[Desktop Entry]\n"
                "Type=Application\n"

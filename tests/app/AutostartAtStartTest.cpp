@@ -36,7 +36,8 @@ TEST(AutostartAtStartTest, EarlierEntryOfThisFolderGetsTodaysForm) {
     EXPECT_NE(text.find("\nIcon=" PLENKO_APP_ID "\n"), std::string::npos) << text;
     // The program it starts stays the one the user chose then.
     EXPECT_NE(text.find("\nTryExec=" + program + "\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nExec=\"" + program + "\" --settings-dir \"" + folder.string() + "\""),
+    EXPECT_NE(text.find("\nExec=\"" + program + "\" --settings-dir \"" + folder.string() +
+                        "\" --minimized\n"),
               std::string::npos)
         << text;
 }

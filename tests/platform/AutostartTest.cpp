@@ -98,8 +98,9 @@ TEST_F(AutostartTest, EntryIsValidAndStartsThisProgramWithItsSettingsFolder) {
         const std::string validate = "desktop-file-validate " + Quoted(entry) + " 2>&1";
         EXPECT_EQ(std::system(validate.c_str()), 0) << ReadFile(entry);
 
-        EXPECT_EQ(LaunchedArguments(entry),
-                  (std::vector<std::string>{program, "--settings-dir", c.settingsDir}))
+        EXPECT_EQ(
+            LaunchedArguments(entry),
+            (std::vector<std::string>{program, "--settings-dir", c.settingsDir, "--minimized"}))
             << ReadFile(entry);
     }
 }
@@ -127,7 +128,7 @@ TEST_F(AutostartTest, EachSettingsFolderHasItsOwnEntry) {
         EXPECT_EQ(std::filesystem::path(entry).parent_path(), dir.Path() / "config" / "autostart");
         EXPECT_TRUE(platform::AutostartEnabled(folder)) << folder;
         EXPECT_EQ(LaunchedArguments(entry),
-                  (std::vector<std::string>{program, "--settings-dir", folder}));
+                  (std::vector<std::string>{program, "--settings-dir", folder, "--minimized"}));
     }
     // Off for one leaves the others.
     ASSERT_EQ(platform::SetAutostart(false, {"", dir.File("server-a")}), "");
@@ -180,7 +181,7 @@ TEST_F(AutostartTest, EarlierEntryIsBroughtUpToDateAtTheNextStart) {
         EXPECT_EQ(std::filesystem::exists(shared), entry == shared);
         EXPECT_TRUE(platform::AutostartEnabled(c.folder));
         EXPECT_EQ(LaunchedArguments(entry),
-                  (std::vector<std::string>{program, "--settings-dir", c.folder}));
+                  (std::vector<std::string>{program, "--settings-dir", c.folder, "--minimized"}));
         std::filesystem::remove(entry);
     }
     // The per-user copy's first choice moves another folder's earlier entry out of its way.

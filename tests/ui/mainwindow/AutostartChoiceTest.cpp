@@ -58,11 +58,11 @@ TEST_F(AutostartChoiceTest, ChoosingInEitherMenuWritesOrRemovesTheEntryAndChecks
         EXPECT_EQ(std::filesystem::exists(EntryFile()), step.on);
         for (QAction* item : items) EXPECT_EQ(item->isChecked(), step.on);
     }
-    // It starts this program with the folder of the settings file in use.
+    // It starts this program with the folder of the settings file in use, into the tray.
     const std::string entry = testsupport::ReadFile(EntryFile());
-    EXPECT_THAT(entry, testing::HasSubstr("Exec=\"" +
-                                          QCoreApplication::applicationFilePath().toStdString() +
-                                          "\" --settings-dir \"" + dir.Path().string() + "\"\n"));
+    EXPECT_THAT(entry, testing::HasSubstr(
+                           "Exec=\"" + QCoreApplication::applicationFilePath().toStdString() +
+                           "\" --settings-dir \"" + dir.Path().string() + "\" --minimized\n"));
 }
 
 TEST_F(AutostartChoiceTest, CheckFollowsTheEntryWhenAMenuOpens) {
