@@ -13,7 +13,7 @@
 #include "i18n/LocalizedForms.h"
 #include "platform/Autostart.h"
 
-using namespace mainwindow_test;
+using namespace mainformtest;
 
 namespace {
 

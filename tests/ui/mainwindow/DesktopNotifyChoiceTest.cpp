@@ -19,7 +19,7 @@
 #include "i18n/LocalizedForms.h"
 #include "platform/AtomicFile.h"
 
-using namespace mainwindow_test;
+using namespace mainformtest;
 
 namespace {
 

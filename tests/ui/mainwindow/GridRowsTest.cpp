@@ -4,7 +4,7 @@
 
 #include "MainWindowFixture.h"
 
-using namespace mainwindow_test;
+using namespace mainformtest;
 
 TEST_F(MainWindowTest, StatusWordsKeepTheLanguageTheListCameIn) {
     plenko::User.Lang = "zh_cn";

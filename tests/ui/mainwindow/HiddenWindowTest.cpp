@@ -7,7 +7,7 @@
 
 #include "MainWindowFixture.h"
 
-using namespace mainwindow_test;
+using namespace mainformtest;
 
 TEST_F(MainWindowTest, HiddenWindowGivesBackItsBackingStore) {
     main->show();

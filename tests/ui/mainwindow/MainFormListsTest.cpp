@@ -9,7 +9,7 @@
 #include "Look.h"
 #include "MainWindowFixture.h"
 
-using namespace mainwindow_test;
+using namespace mainformtest;
 using plenko::Json;
 using StringsUnit::TextId;
 using testing::HasSubstr;

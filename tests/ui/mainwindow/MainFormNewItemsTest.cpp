@@ -13,7 +13,7 @@
 #include "MainWindowFixture.h"
 #include "NotifyingTimer.h"
 
-using namespace mainwindow_test;
+using namespace mainformtest;
 using plenko::Json;
 
 namespace {

@@ -15,7 +15,7 @@
 #include "NotifyingTimer.h"
 #include "ServerFixture.h"
 
-using namespace mainwindow_test;
+using namespace mainformtest;
 using plenko::BrowseType;
 using StringsUnit::TextId;
 

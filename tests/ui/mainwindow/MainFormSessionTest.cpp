@@ -16,7 +16,7 @@
 #include "mainform/ListRowsModel.h"
 #include "support/Standin.h"
 
-using namespace mainwindow_test;
+using namespace mainformtest;
 using StringsUnit::TextId;
 
 namespace {

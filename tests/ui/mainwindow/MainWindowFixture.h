@@ -28,7 +28,7 @@
 #include "support/CleanWindowState.h"
 #include "support/TempDir.h"
 
-namespace mainwindow_test {
+namespace mainformtest {
 
 constexpr double kStart = 46000.5;  // a day count in 2025, noon
 
@@ -156,4 +156,4 @@ inline plenko::Json Items(const std::vector<int>& ids) {
     return items;
 }
 
-}  // namespace mainwindow_test
+}  // namespace mainformtest

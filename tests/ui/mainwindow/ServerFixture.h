@@ -11,7 +11,7 @@
 #include "NotifyingTimer.h"
 #include "support/Standin.h"
 
-namespace mainwindow_test {
+namespace mainformtest {
 
 class ServerTest : public MainWindowTest {
 protected:
@@ -64,4 +64,4 @@ protected:
     std::unique_ptr<testsupport::Standin> standin;
 };
 
-}  // namespace mainwindow_test
+}  // namespace mainformtest

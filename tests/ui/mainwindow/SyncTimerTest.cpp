@@ -8,7 +8,7 @@
 
 #include "ServerFixture.h"
 
-using namespace mainwindow_test;
+using namespace mainformtest;
 using plenko::BrowseType;
 
 namespace {

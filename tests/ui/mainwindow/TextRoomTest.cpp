@@ -17,7 +17,7 @@
 #include "MainWindowFixture.h"
 #include "i18n/LocalizedForms.h"
 
-using namespace mainwindow_test;
+using namespace mainformtest;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "MainWindowFixture.h"
 
-using namespace mainwindow_test;
+using namespace mainformtest;
 using plenko::Json;
 
 namespace {
