@@ -110,7 +110,25 @@ std::string UrlEncode(const std::string& text) {
     return out;
 }
 
-Standin::Standin(std::vector<std::string> extraArgs) {
+Standin::Standin(std::vector<std::string> extraArgs) : extraArgs_(std::move(extraArgs)) {
+    Start(extraArgs_);
+}
+
+void Standin::Restart() {
+    StopProcess(pid_);
+    close(outputFd_);
+    pid_ = -1;
+    outputFd_ = -1;
+    const int port = port_;
+    port_ = 0;
+    // The last --port wins, so the same port is asked for whatever the first start asked.
+    std::vector<std::string> args = extraArgs_;
+    args.insert(args.end(), {"--port", std::to_string(port)});
+    Start(args);
+    if (port_ != port) throw std::runtime_error("plenko-standin came back on another port");
+}
+
+void Standin::Start(const std::vector<std::string>& extraArgs) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("plenko-standin: pipe failed");
     std::vector<std::string> args = {PLENKO_STANDIN_PATH, "--quiet"};
@@ -140,14 +158,16 @@ Standin::Standin(std::vector<std::string> extraArgs) {
     if (port_ <= 0) {
         StopProcess(pid_);
         close(outputFd_);
+        pid_ = -1;
+        outputFd_ = -1;
         throw std::runtime_error("plenko-standin did not start (first line: \"" + line +
                                  "\"); see its error output above");
     }
 }
 
 Standin::~Standin() {
-    StopProcess(pid_);
-    close(outputFd_);
+    if (pid_ > 0) StopProcess(pid_);
+    if (outputFd_ >= 0) close(outputFd_);
 }
 
 nlohmann::json Standin::Control(const std::string& pathAndQuery) const {
@@ -167,6 +187,17 @@ nlohmann::json Standin::Control(const std::string& pathAndQuery) const {
     if (json.is_discarded())
         throw std::runtime_error("stand-in control " + target + " sent no JSON: " + reply->body);
     return json;
+}
+
+std::string Standin::DiscoveredSession() const {
+    httplib::Client client(baseUrl_);
+    client.enable_server_certificate_verification(false);
+    client.set_connection_timeout(5);
+    auto reply = client.Get("/index.php?mode=getconfig");
+    if (!reply) throw std::runtime_error("stand-in discovery failed");
+    const auto json = nlohmann::json::parse(reply->body, nullptr, false);
+    if (!json.is_object()) throw std::runtime_error("stand-in discovery sent: " + reply->body);
+    return json.value("sessionID", std::string());
 }
 
 std::vector<std::string> Standin::RequestLog() const {

@@ -19,18 +19,28 @@ public:
     Standin(const Standin&) = delete;
     Standin& operator=(const Standin&) = delete;
 
+    // Stops the server and starts a new one on the same port with the same arguments, as a
+    // restart of the real server looks to its clients: every session it handed out is unknown
+    // to it. Throws std::runtime_error when it does not come up.
+    void Restart();
+
     int Port() const { return port_; }
     std::string BaseUrl() const { return baseUrl_; }  // "http://127.0.0.1:PORT" or "https://..."
 
     // GET /__standin/<pathAndQuery>, the reply parsed as JSON; throws on a failed transfer, a
     // status other than 200 or a body that is not JSON.
     nlohmann::json Control(const std::string& pathAndQuery) const;
+    // The session that discovery hands out now (the request goes into the log).
+    std::string DiscoveredSession() const;
     std::vector<std::string> RequestLog() const;
     void ClearLog() const;
     // /__standin/set?name=value, with the value percent-encoded.
     void Set(const std::string& name, const std::string& value) const;
 
 private:
+    void Start(const std::vector<std::string>& extraArgs);
+
+    std::vector<std::string> extraArgs_;
     pid_t pid_ = -1;
     int outputFd_ = -1;
     int port_ = 0;

@@ -167,6 +167,8 @@ void ServeList(const StandinState& state, const Settings& settings, int kind,
         return ReplyNotFound(res, "no page for this list");
     }
     if (auto bench = state.BenchBody()) return ReplyJsonText(res, *bench);
+    if (settings.deniedList == kKindWords[kind])
+        return ReplyJson(res, {{"status", "failed"}, {"reason", "access denied"}});
 
     auto filter = FilterIndex(filterWord);
     if (!filter) return ReplyJson(res, {{"status", "failed"}, {"reason", "unknown type"}});

@@ -98,6 +98,11 @@ std::string StandinState::Configure(const std::vector<std::pair<std::string, std
         } else if (name == "fault") {
             if (!IsKnownFault(value)) return "unknown fault: " + value;
             next.fault = value;
+        } else if (name == "deniedList") {
+            if (!value.empty() &&
+                std::find(kKindWords.begin(), kKindWords.end(), value) == kKindWords.end())
+                return "deniedList: todo, task, bug, story or nothing";
+            next.deniedList = value;
         } else if (name == "slowSeconds") {
             auto seconds = ToSeconds(value);
             if (!seconds) return "slowSeconds: 0 to 600";

@@ -30,6 +30,9 @@ struct Settings {
     std::string account;
     std::string password;
     std::string fault;
+    // A list kind ("todo", "task", "bug", "story") the account may not read: its list requests
+    // get a JSON refusal, every time; empty for none.
+    std::string deniedList;
     double slowSeconds = 3;
     int recPerPage = 20;
 };
