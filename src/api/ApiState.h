@@ -106,9 +106,9 @@ public:
     std::unique_ptr<TListData> Data;  // the rows of a successful reply
     PageRecord Pager;
     bool IsFirstPage = false;
-    // The body was not JSON at all, as when a server that dropped the session sends its
-    // sign-in page.
-    bool ReplyNotJson = false;
+    // No reply came (unreachable, time-out, TLS failure, empty body); any other failure is a
+    // data failure: the server answered with something that is not the list.
+    bool CannotConnect = false;
     BrowseType Type = btTodo;
     BrowseSubType SubType = today;
 };

@@ -132,11 +132,7 @@ DataMembers FindDataMembers(simdjson::dom::object data, std::string_view listNam
 // tree of the reply outlives this call.
 bool ReadReply(const std::string& body, TDataResult& result, PageRecord& pager) {
     ReplyJson json(ReplyJson::Undecodable::Replace);
-    if (!json.Parse(body)) {
-        // A body too deep to read is no sign of a forgotten session.
-        result.ReplyNotJson = JsonDepthWithinLimit(body);
-        return false;
-    }
+    if (!json.Parse(body)) return false;
     simdjson::dom::object reply;
     if (json.Root().get(reply) != simdjson::SUCCESS) return false;
 
@@ -247,6 +243,7 @@ std::unique_ptr<TDataResult> LoadDataList(BrowseType type, BrowseSubType subType
         // Handled below like a failed transfer.
     }
     result->Success = false;
+    result->CannotConnect = true;
     result->Data.reset();
     try {
         result->Message =

@@ -77,7 +77,8 @@ void GetConfig(HandleResult& result) {
 
 namespace {
 
-void LoginWith(const Json& config, HandleResult& result) {
+// refused, when given, tells whether the server answered the sign-in and did not accept it.
+void LoginWith(const Json& config, HandleResult& result, bool* refused = nullptr) {
     std::string url;
     std::string body;
     TransferFailure failure;
@@ -99,6 +100,7 @@ void LoginWith(const Json& config, HandleResult& result) {
     } catch (...) {
         result.Success = false;
     }
+    if (refused) *refused = !result.Success && !body.empty();
     if (!result.Success) SetFailure(result, TextId::rserrorloginfailed, url, body, failure);
 }
 
@@ -159,8 +161,9 @@ void SignIn(HandleResult& result) {
     }
 }
 
-void QuietSignIn(HandleResult& result, Json& newConfig) {
+void QuietSignIn(HandleResult& result, Json& newConfig, bool& refused) {
     Trace("BEGIN: QuietSignIn", "`");
+    refused = false;
     std::string url;
     std::string body;
     TransferFailure failure;
@@ -173,7 +176,7 @@ void QuietSignIn(HandleResult& result, Json& newConfig) {
         if (!ReadDiscoveryReply(body, config)) {
             SetFailure(result, TextId::rserrorcannotconnectplenko, url, body, failure);
         } else {
-            LoginWith(config, result);
+            LoginWith(config, result, &refused);
             if (result.Success) newConfig = std::move(config);
         }
     } catch (...) {

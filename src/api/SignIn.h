@@ -22,6 +22,8 @@ void SignIn(HandleResult& result);
 // Signs in again for a session the server has dropped, with User's address, account and digest:
 // discovery and sign-in only, nothing saved. ServerConfig is left alone, as the window thread
 // may read it meanwhile; on success `newConfig` holds the discovery reply to put in its place.
-void QuietSignIn(HandleResult& result, Json& newConfig);
+// refused: the server answered the sign-in and did not accept it (a changed password, a locked
+// account); trying again with the same digest could only lock the account.
+void QuietSignIn(HandleResult& result, Json& newConfig, bool& refused);
 
 }  // namespace plenko

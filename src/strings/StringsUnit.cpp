@@ -53,6 +53,10 @@ constexpr std::array<Entry, kTextCount> kEntries = {{
     {"rsfilters", "筛选"},
     {"rsmessage", "消息"},
     {"rsautologinretry", "无法连接服务器，%d 秒后自动重试登录。"},
+    {"rstraycannotconnect", "无法连接服务器，稍后会自动重试。"},
+    {"rstraysessionlost", "登录已失效，请重新登录。"},
+    {"rstraylistfailed", "无法读取列表：%s"},
+    {"rstraylastrefresh", "上次刷新：%s"},
 }};
 
 // Worker threads read texts while the window thread may apply a language.

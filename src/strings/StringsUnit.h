@@ -48,6 +48,11 @@ enum class TextId {
     rsfilters,         // a tab's filter bar
     rsmessage,         // the message areas
     rsautologinretry,  // "%d": seconds until the automatic sign-in is tried again
+    // The tray's tool tip while loads fail.
+    rstraycannotconnect,
+    rstraysessionlost,  // a quiet sign-in was refused
+    rstraylistfailed,   // "%s": the captions of the lists whose replies cannot be read
+    rstraylastrefresh,  // "%s": when a list last loaded
     Count
 };
 

@@ -142,6 +142,10 @@ void TMainForm::FormShow() {
         notReady_ = false;
         InitTabMenu();
         InitSubMenu();
+        // A sign-in by hand: nothing is known of the new session (nor, maybe, its server).
+        loader_.NewSession();
+        health_.Reset();
+        ShowHealth();
         LoadAllTabsData();
         sync_.Enable();
     }
@@ -400,6 +404,7 @@ void TMainForm::LayOutFilterBars() {
 void TMainForm::LabelTabClick(ClickableLabel* label) {
     Guard("LabelTabClick", [&] {
         const BrowseType tab = mainform::TabOfTag(label);
+        health_.UserAsked(tab);
         if (tab == currentTab_) {
             LoadTabData(tab, "", false);
         } else {
@@ -531,7 +536,10 @@ void TMainForm::MenuItemViewObjectClick() {
 }
 
 void TMainForm::MenuItemReloadTabClick() {
-    Guard("MenuItemReloadTabClick", [this] { LoadTabData(currentTab_, "", false); });
+    Guard("MenuItemReloadTabClick", [this] {
+        health_.UserAsked(currentTab_);
+        LoadTabData(currentTab_, "", false);
+    });
 }
 
 void TMainForm::LoadTabData(BrowseType tab, const std::string& page, bool quiet) {
@@ -570,6 +578,7 @@ void TMainForm::FinishLoad(const std::shared_ptr<plenko::TDataResult>& result, B
                            const std::string& failure) {
     bar_.LoadEnded();
     widgets::SetAccessibleBusy(this, false);
+    NoteOutcome(result.get(), tab);
     if (!result) {
         if (!failure.empty()) DisplayMessage(failure, "danger");
     } else {
@@ -577,6 +586,24 @@ void TMainForm::FinishLoad(const std::shared_ptr<plenko::TDataResult>& result, B
         ShowResult(result.get(), tab, true);
     }
     ArmSyncTimer();
+}
+
+void TMainForm::NoteOutcome(const plenko::TDataResult* result, BrowseType tab) {
+    using Outcome = mainform::SyncHealth::Outcome;
+    if (result && result->Success) {
+        health_.Succeeded(tab);
+    } else {
+        health_.Failed(
+            tab, result && result->CannotConnect ? Outcome::CannotConnect : Outcome::DataFailure);
+        if (loader_.QuietSignInRefused()) health_.SessionLost();
+    }
+    ShowHealth();
+}
+
+void TMainForm::ShowHealth() {
+    announcer_.ShowHealth(health_.Failing(), health_.StateLines([this](BrowseType tab) {
+        return pages_[tab].Label()->text();
+    }));
 }
 
 void TMainForm::ShowTabData(plenko::TDataResult* result, BrowseType tab) {
@@ -628,14 +655,15 @@ void TMainForm::LabelPagerPrevMouseLeave(ClickableLabel* link) {
 
 void TMainForm::LoadAllTabsData() {
     for (TabPage& page : pages_) page.SetLastLoadTime(0);
+    health_.UserAskedAll();
     LoadTabData(currentTab_, "", true);
 }
 
 void TMainForm::TimerAutoSyncTimer() {
     Guard("TimerAutoSyncTimer", [this] {
+        // A tab that waits after a failure lets the due tabs after it load.
         for (BrowseType tab : syncOrder_) {
-            if (mainform::SyncTimer::OlderThan(pages_[tab].LastLoadTime(),
-                                               mainform::SyncTimer::kSyncAgeMs)) {
+            if (SyncDue(tab)) {
                 LoadTabData(tab, "", true);
                 break;
             }
@@ -644,10 +672,20 @@ void TMainForm::TimerAutoSyncTimer() {
     });
 }
 
+bool TMainForm::SyncDue(BrowseType tab) const {
+    return mainform::SyncTimer::OlderThan(pages_[tab].LastLoadTime(),
+                                          mainform::SyncTimer::kSyncAgeMs) &&
+           !health_.Waiting(tab);
+}
+
 void TMainForm::ArmSyncTimer() {
     std::array<double, plenko::kBrowseTypeCount> lastLoads{};
-    for (const TabPage& page : pages_) lastLoads[page.Tab()] = page.LastLoadTime();
-    sync_.ArmForLists(loader_.Busy(), lastLoads);
+    std::array<int64_t, plenko::kBrowseTypeCount> waitsLeft{};
+    for (const TabPage& page : pages_) {
+        lastLoads[page.Tab()] = page.LastLoadTime();
+        waitsLeft[page.Tab()] = health_.WaitLeftMs(page.Tab());
+    }
+    sync_.ArmForLists(loader_.Busy(), lastLoads, waitsLeft);
 }
 
 bool TMainForm::BarMayAnimate() const {
@@ -789,6 +827,7 @@ void TMainForm::LanguageChanged(const std::string& code) {
     i18n::TLocalizedForm::LanguageChanged(code);
     menus_.RetitleTray();
     announcer_.Retitle();
+    ShowHealth();  // the state in the new language
     menus_.CheckLanguage(code);
     RebuildTitle();
     plenko::User.Lang = code;

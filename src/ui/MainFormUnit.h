@@ -17,6 +17,7 @@
 #include "mainform/ListLoader.h"
 #include "mainform/LoadingBar.h"
 #include "mainform/MessagePanel.h"
+#include "mainform/SyncHealth.h"
 #include "mainform/SyncTimer.h"
 #include "mainform/TabPages.h"
 #include "mainform/TrayDocking.h"
@@ -94,6 +95,7 @@ public:
     std::string SelectedObjectId() const;
     QTableView* Grid(plenko::BrowseType tab) const { return pages_[tab].Grid(); }
     mainform::Announcer& Announcements() { return announcer_; }
+    const mainform::SyncHealth& Health() const { return health_; }
 
     // Without a tray the program must stay reachable; tests pretend either way.
     static void SetSystemTrayAvailableForTesting(std::optional<bool> available) {
@@ -172,6 +174,11 @@ private:
     void ShowResult(plenko::TDataResult* result, plenko::BrowseType tab, bool takeRows);
     // Arms TimerAutoSync for the tick at which the first tab's list becomes due.
     void ArmSyncTimer();
+    // Due: older than the sync age, and not waiting after a failure.
+    bool SyncDue(plenko::BrowseType tab) const;
+    // The load's outcome goes to the tab's wait and to the tray.
+    void NoteOutcome(const plenko::TDataResult* result, plenko::BrowseType tab);
+    void ShowHealth();
     void RebuildTitle();
     bool BarMayAnimate() const;
     // Where new items are announced and counted on the tray rather than seen in the lists.
@@ -195,6 +202,7 @@ private:
     TAboutForm* aboutForm_ = nullptr;
     TCloseConfirmForm* closeConfirmForm_ = nullptr;
     mainform::SyncTimer sync_;
+    mainform::SyncHealth health_;
 
     plenko::BrowseType currentTab_ = plenko::btTodo;
     std::array<plenko::BrowseType, plenko::kBrowseTypeCount> syncOrder_{

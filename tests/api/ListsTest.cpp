@@ -180,6 +180,7 @@ TEST_F(ListsTest, NoReplyIsACannotConnectFailure) {
         UseServer(base);
         const auto result = plenko::LoadDataList(btTask, plenko::today, "");
         EXPECT_FALSE(result->Success) << base;
+        EXPECT_TRUE(result->CannotConnect) << base;
         const auto lines = apitest::Lines(result->Message);
         ASSERT_EQ(lines.size(), 3u) << result->Message;
         EXPECT_EQ(lines[0], StringsUnit::Text(TextId::rserrorcannotconnect));
@@ -409,24 +410,20 @@ TEST_F(ListsTest, RepliesAreReadAsNlohmannAcceptedThem) {
     ASSERT_TRUE(twice->Success);
     EXPECT_EQ(twice->Pager.PageTotal, 3);
 
-    // What is no JSON: only a body that is not too deep to read counts as no JSON at all.
-    struct Case {
-        std::string body;
-        bool notJson;
+    // What is no JSON is a data failure: the server answered, with something else.
+    const std::vector<std::string> failures = {
+        "<html>Sign in</html>",
+        "\xEF\xBB{}",
+        "{\"pager\":{}} {}",
+        "{\"pager\":{\"x\":\"" + std::string(1, '\0') + "\"}}",
+        std::string(1, '\0') + R"({"pager":{}})",
+        "[1,2]",
+        std::string(600, '[') + std::string(600, ']'),
     };
-    const std::vector<Case> failures = {
-        {"<html>Sign in</html>", true},
-        {"\xEF\xBB{}", true},
-        {"{\"pager\":{}} {}", true},
-        {"{\"pager\":{\"x\":\"" + std::string(1, '\0') + "\"}}", true},
-        {std::string(1, '\0') + R"({"pager":{}})", true},
-        {"[1,2]", false},
-        {std::string(600, '[') + std::string(600, ']'), false},
-    };
-    for (const Case& c : failures) {
-        const auto result = ReadTasks(c.body);
-        EXPECT_FALSE(result->Success) << c.body.substr(0, 40);
-        EXPECT_EQ(result->ReplyNotJson, c.notJson) << c.body.substr(0, 40);
+    for (const std::string& body : failures) {
+        const auto result = ReadTasks(body);
+        EXPECT_FALSE(result->Success) << body.substr(0, 40);
+        EXPECT_FALSE(result->CannotConnect) << body.substr(0, 40);
     }
 }
 
@@ -466,7 +463,6 @@ TEST_F(ListsTest, WhatCannotBeDecodedReadsAsReplacementCharacters) {
                   R"("})"}) {
             const auto result = ReadTasks(body);
             ASSERT_TRUE(result->Success) << c.name;
-            EXPECT_FALSE(result->ReplyNotJson) << c.name;
             ASSERT_EQ(result->Data->Rows.size(), 2u) << c.name;
             EXPECT_EQ(result->Data->Rows[0].Title, c.title) << c.name;
             EXPECT_EQ(result->Data->Rows[1].Title, "ok") << c.name;

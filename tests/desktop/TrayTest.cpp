@@ -152,6 +152,8 @@ TEST_F(StatusNotifierTrayTest, BadgeAndHintCountNewItemsUntilTheWindowIsShown) {
     ShowMain();
     const QString item = Item();
     ASSERT_FALSE(item.isEmpty());
+    // The first load, to a closed port, fails; the hint then says so before any counts.
+    ASSERT_TRUE(WaitUntil([&] { return !main().IsLoading(); }));
     const QString appName = Tray()->toolTip();
     const QImage plain = LargestPixmap(ItemProperty(item, QStringLiteral("IconPixmap")));
     ASSERT_FALSE(plain.isNull());
@@ -165,7 +167,7 @@ TEST_F(StatusNotifierTrayTest, BadgeAndHintCountNewItemsUntilTheWindowIsShown) {
         plenko::BrowseType tab;
         std::vector<int> ids;
         int badge;
-        const char* counts;  // what the hint adds after the program's name
+        const char* counts;  // what the hint adds after the name, host and state
     };
     const std::vector<Step> steps = {
         {plenko::btBug, {3, 1, 2}, 1, "\nBug: 1"},

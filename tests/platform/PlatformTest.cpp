@@ -11,6 +11,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Browser.h"
 #include "platform/Clock.h"
+#include "platform/RetryWait.h"
 #include "platform/SecretProtection.h"
 #include "support/CleanState.h"
 #include "support/TempDir.h"
@@ -177,6 +178,31 @@ TEST(ClockTest, MonotonicClockRunsOnAndCanBeReplaced) {
     EXPECT_EQ(platform::MonotonicNow(), 7.25);
     platform::SetMonotonicClockForTesting(nullptr);
     EXPECT_GE(platform::MonotonicNow(), first);
+}
+
+// The wait runs from the failure by the monotonic clock: over at its last millisecond, gone at
+// a reset, and a failure after the reset waits the first wait again.
+TEST(RetryWaitTest, WaitsFromTheFailureUntilItsEndOrAReset) {
+    platform::SeedBackoffSpreadForTesting(5);
+    platform::RetryWait wait;
+    const double ms = platform::kSecond / 1000;
+    double now = 100.0;
+    EXPECT_FALSE(wait.Waiting(now));
+    for (int failure = 1; failure <= 3; ++failure) {
+        SCOPED_TRACE(failure);
+        wait.Failed(now);
+        const int64_t length = wait.LastWaitMs();
+        EXPECT_EQ(wait.WaitLeftMs(now), length);
+        EXPECT_TRUE(wait.Waiting(now + (length - 1) * ms));
+        EXPECT_FALSE(wait.Waiting(now + length * ms));
+        now += length * ms;
+    }
+    EXPECT_GE(wait.LastWaitMs(), 8000);
+    wait.Failed(now);
+    wait.Reset();
+    EXPECT_FALSE(wait.Waiting(now));
+    wait.Failed(now);
+    EXPECT_LE(wait.LastWaitMs(), 2400);
 }
 
 TEST(BrowserTest, OpensThroughTheInstalledHook) {

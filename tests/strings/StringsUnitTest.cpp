@@ -25,7 +25,7 @@ TEST_F(StringsUnitTest, IdentifiersKeysAndDefaults) {
     }
     EXPECT_EQ(keys.size(), static_cast<size_t>(kTextCount));
 
-    EXPECT_EQ(kTextCount, 36);
+    EXPECT_EQ(kTextCount, 40);
     EXPECT_STREQ(Identifier(TextId::rserrorcannotconnectplenko), "rserrorcannotconnectplenko");
     EXPECT_EQ(Key(TextId::rsappname), "stringsunit.rsappname");
     EXPECT_EQ(Key(TextId::rserrorloginfailed), "stringsunit.rserrorloginfailed");
@@ -77,6 +77,10 @@ TEST_F(StringsUnitTest, IdentifiersKeysAndDefaults) {
         {TextId::rsfilters, "rsfilters", "筛选"},
         {TextId::rsmessage, "rsmessage", "消息"},
         {TextId::rsautologinretry, "rsautologinretry", "无法连接服务器，%d 秒后自动重试登录。"},
+        {TextId::rstraycannotconnect, "rstraycannotconnect", "无法连接服务器，稍后会自动重试。"},
+        {TextId::rstraysessionlost, "rstraysessionlost", "登录已失效，请重新登录。"},
+        {TextId::rstraylistfailed, "rstraylistfailed", "无法读取列表：%s"},
+        {TextId::rstraylastrefresh, "rstraylastrefresh", "上次刷新：%s"},
     };
     ASSERT_EQ(cases.size(), static_cast<size_t>(kTextCount));
     for (size_t i = 0; i < cases.size(); ++i) {

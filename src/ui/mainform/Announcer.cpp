@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
+#include <QUrl>
 #include <algorithm>
 
 #include "DesktopNotifications.h"
@@ -25,8 +26,21 @@ namespace {
 
 const char kChoiceSetting[] = "/Notify/Desktop";
 
-// The tray draws this picture itself, at each size it asks for, with the badge on top.
+// The tray draws these pictures itself, at each size it asks for, with the badge on top.
 const char kTrayPicture[] = ":/icons/app.svg";
+const char kFailingTrayPicture[] = ":/icons/app-offline.svg";
+
+// The server as the hint names it: its host, with the port when the address gives one; never
+// a user or password that the address may carry.
+QString ServerHost(const std::string& address) {
+    QUrl url(ToQ(address), QUrl::StrictMode);
+    if (url.host().isEmpty() && address.find("://") == std::string::npos)
+        url = QUrl(ToQ("http://" + address), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return {};
+    const QString host = url.host();
+    const QString shown = host.contains(QLatin1Char(':')) ? "[" + host + "]" : host;
+    return url.port() < 0 ? shown : shown + ":" + QString::number(url.port());
+}
 
 // As the popup lists them: the first six items marked new, "#id title" each.
 QStringList NewRows(const plenko::TDataResult& result) {
@@ -134,6 +148,12 @@ void Announcer::Dismiss() {
     ClearCounts();
 }
 
+void Announcer::ShowHealth(bool failing, QStringList stateLines) {
+    failing_ = failing;
+    stateLines_ = std::move(stateLines);
+    ShowCounts();
+}
+
 int Announcer::BadgeCount() const {
     int total = 0;
     for (int count : counts_) total += count;
@@ -142,6 +162,9 @@ int Announcer::BadgeCount() const {
 
 QString Announcer::Hint() const {
     QString hint = baseHint_;
+    const QString host = ServerHost(plenko::User.Url);
+    if (!host.isEmpty()) hint += "\n" + host;
+    for (const QString& line : stateLines_) hint += "\n" + line;
     for (plenko::BrowseType tab : plenko::BrowseTypes) {
         if (counts_[tab] > 0)
             hint += QStringLiteral("\n%1: %2").arg(tabCaption_(tab)).arg(counts_[tab]);
@@ -151,7 +174,8 @@ QString Announcer::Hint() const {
 
 void Announcer::ShowCounts() {
     QSystemTrayIcon* tray = menus_.Tray();
-    tray->setIcon(traybadge::BadgedIcon(QString::fromLatin1(kTrayPicture), BadgeCount()));
+    const char* picture = failing_ ? kFailingTrayPicture : kTrayPicture;
+    tray->setIcon(traybadge::BadgedIcon(QString::fromLatin1(picture), BadgeCount()));
     tray->setToolTip(plenko::ui::PlainToolTip(Hint()));
 }
 

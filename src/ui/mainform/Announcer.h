@@ -1,11 +1,14 @@
 // How new items reach the user while the main window is out of view: the own popup or the
 // desktop's notifications (the self-checking item "桌面通知" in both menus chooses, kept in the
 // settings file), and the tray icon's badge and hint, which count what is new until the window
-// is back in view.
+// is back in view. The tray also shows when loads fail: a greyed, marked icon, and the state
+// in the hint. The hint reads: the program's name, the server's host, then the state and the
+// counts of new items, a line each.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <optional>
@@ -52,11 +55,15 @@ public:
     void Retitle();
     // Sign-out and exit: the notice is taken off the screen and the counts go.
     void Dismiss();
+    // Loads fail (failing), with the state lines the hint shows; also after a sign-in, when the
+    // server may have changed.
+    void ShowHealth(bool failing, QStringList stateLines);
 
     // Read-outs for tests.
     int BadgeCount() const;
     int TabCount(plenko::BrowseType tab) const { return counts_[tab]; }
     QString Hint() const;
+    bool ShowsFailure() const { return failing_; }
     DesktopNotifications& Notifications() { return *notifications_; }
     QAction* TrayItem() const { return trayItem_; }
     QAction* NavigationItem() const { return navigationItem_; }
@@ -82,8 +89,10 @@ private:
     QAction* navigationItem_ = nullptr;
     std::optional<bool> saved_;
     std::array<int, plenko::kBrowseTypeCount> counts_{};
-    // The hint without counts, as the tray menus last set it.
+    // The program's name, as the tray menus last set the hint.
     QString baseHint_;
+    bool failing_ = false;
+    QStringList stateLines_;
 };
 
 }  // namespace mainform

@@ -5,10 +5,8 @@
 #endif
 
 #include "HandlerGuard.h"
-#include "Timing.h"
 #include "api/PlenkoAPIUnit.h"
 #include "mainform/TabPage.h"
-#include "platform/Clock.h"
 #include "platform/Trace.h"
 
 using plenko::ui::GuardOr;
@@ -16,8 +14,6 @@ using plenko::ui::GuardOr;
 namespace mainform {
 
 namespace {
-// A server that keeps dropping the session must not be signed in to on every sync tick.
-constexpr int64_t kQuietSignInGapMs = 600 * 1000;
 
 // From this many items on, a list's reply and its reading leave enough freed memory behind to
 // be worth handing back.
@@ -91,9 +87,10 @@ void ListLoader::Completed(const worker::TRunWorkerCompletedEventArgs& record) {
                     std::any_cast<std::shared_ptr<plenko::TDataResult>>(&record.Result)) {
                 result = *held;
             }
-            // A reply that is no JSON at all is, as a rule, the server's sign-in page: it has
-            // forgotten the session (a restart, an idle time-out). Sign in again, ask once more.
-            if (result && !result->Success && result->ReplyNotJson && !isRetry_ &&
+            // A reply that is not the list after the session has worked is, as a rule, the
+            // server having forgotten the session (a restart, an idle time-out), whether it
+            // sends its sign-in page or a JSON refusal. Sign in again, ask once more.
+            if (result && !result->Success && !result->CannotConnect && !isRetry_ &&
                 StartQuietSignIn(result)) {
                 return;
             }
@@ -108,10 +105,13 @@ void ListLoader::Completed(const worker::TRunWorkerCompletedEventArgs& record) {
 void ListLoader::Finish(const std::shared_ptr<plenko::TDataResult>& result, plenko::BrowseType tab,
                         const std::string& failure) {
     busy_ = false;
-    // A load that works with the session it had proves the session good again: the next drop
-    // may be mended at once. The retry after a quiet sign-in does not count, or a server that
-    // keeps forgetting sessions would be signed in to on every load.
-    if (result && result->Success && !isRetry_) lastQuietSignIn_ = 0;
+    if (result && result->Success) {
+        sessionWorked_ = true;
+        // A load of the tab that works with the session it had: the tab's next drop may be
+        // mended again. The retry after a quiet sign-in does not count, or a server that keeps
+        // forgetting sessions would be signed in to on every load.
+        if (!isRetry_) quietSignInSpent_[running_.ListType] = false;
+    }
     isRetry_ = false;
     hooks_.finished(result, tab, failure);
 }
@@ -119,12 +119,8 @@ void ListLoader::Finish(const std::shared_ptr<plenko::TDataResult>& result, plen
 // The load stays under way (Busy) through the sign-in and the second request, so that nothing
 // else touches the client's state meanwhile and sign-out or exit stop it as a load.
 bool ListLoader::StartQuietSignIn(const std::shared_ptr<plenko::TDataResult>& failed) {
-    if (!hooks_.signedIn()) return false;
-    const double now = platform::MonotonicNow();
-    if (lastQuietSignIn_ != 0) {
-        const int64_t since = timing::ElapsedMs(lastQuietSignIn_, now);
-        if (since >= 0 && since < kQuietSignInGapMs) return false;
-    }
+    if (!hooks_.signedIn() || !sessionWorked_ || signInRefused_) return false;
+    if (quietSignInSpent_[running_.ListType]) return false;
     bool started = false;
     GuardOr(
         [&] {
@@ -132,9 +128,11 @@ bool ListLoader::StartQuietSignIn(const std::shared_ptr<plenko::TDataResult>& fa
                 [](std::any&, worker::TRunWorkerCompletedEventArgs& record) {
                     auto config = std::make_shared<plenko::Json>();
                     plenko::HandleResult outcome;
-                    plenko::QuietSignIn(outcome, *config);
+                    bool refused = false;
+                    plenko::QuietSignIn(outcome, *config, refused);
                     record.Success = outcome.Success;
                     record.Message = outcome.Message;
+                    record.Tag = refused ? 1 : 0;
                     if (outcome.Success) record.Result = std::move(config);
                 },
                 [this, failed](const worker::TRunWorkerCompletedEventArgs& record) {
@@ -144,7 +142,7 @@ bool ListLoader::StartQuietSignIn(const std::shared_ptr<plenko::TDataResult>& fa
             started = true;
         },
         [](const std::exception& error) { plenko::Trace("StartQuietSignIn", error.what()); });
-    if (started) lastQuietSignIn_ = now;
+    if (started) quietSignInSpent_[running_.ListType] = true;
     return started;
 }
 
@@ -161,6 +159,13 @@ void ListLoader::QuietSignInCompleted(const worker::TRunWorkerCompletedEventArgs
                 return;
             }
             plenko::Trace("QuietSignInCompleted", record.Message);
+            if (record.Tag == 1) {
+                signInRefused_ = true;
+            } else {
+                // Not a refusal (the server could not be reached, or its discovery reply was
+                // not one): a later failure of the tab may try again.
+                quietSignInSpent_[running_.ListType] = false;
+            }
             // The user sees what the list reply itself meant, not the sign-in's failure.
             Finish(failed, running_.ListType, std::string());
         },
@@ -168,6 +173,12 @@ void ListLoader::QuietSignInCompleted(const worker::TRunWorkerCompletedEventArgs
             busy_ = false;
             plenko::Trace("QuietSignInCompleted", error.what());
         });
+}
+
+void ListLoader::NewSession() {
+    sessionWorked_ = false;
+    signInRefused_ = false;
+    quietSignInSpent_.fill(false);
 }
 
 bool ListLoader::Stop() {

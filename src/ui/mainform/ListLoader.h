@@ -1,8 +1,10 @@
-// List loads of the main window on the background worker, one at a time. When the server has
-// forgotten the session, the loader signs in again quietly and asks once more.
+// List loads of the main window on the background worker, one at a time. When a list reply is
+// not the list (the server has forgotten the session: its sign-in page, or a JSON refusal)
+// after the session has worked, the loader signs in again quietly and asks once more.
 #pragma once
 
 #include <any>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +47,11 @@ public:
     // Ends a running load at once, joining its worker; true when one was running.
     bool Stop();
 
+    // A sign-in by hand: the quiet sign-in's limits start afresh.
+    void NewSession();
+    // The server refused a quiet sign-in: none is tried again until the user signs in.
+    bool QuietSignInRefused() const { return signInRefused_; }
+
 private:
     void StartWorker();
     void Finish(const std::shared_ptr<plenko::TDataResult>& result, plenko::BrowseType tab,
@@ -58,8 +65,14 @@ private:
     // The load under way, kept so that it can be asked again after a quiet sign-in.
     TLoadDataListArgs running_;
     bool isRetry_ = false;
-    // When the last quiet sign-in began; 0 for never.
-    double lastQuietSignIn_ = 0;
+    // A load has worked since the sign-in: a reply that is not the list means a lost session
+    // only then.
+    bool sessionWorked_ = false;
+    bool signInRefused_ = false;
+    // Per tab: its failure led to a quiet sign-in, and no load of the tab has worked since with
+    // the session it had. A list the user may not read refuses every time; it must not cause a
+    // sign-in every time, whatever the other tabs do.
+    std::array<bool, plenko::kBrowseTypeCount> quietSignInSpent_{};
 };
 
 }  // namespace mainform

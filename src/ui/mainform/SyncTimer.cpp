@@ -45,18 +45,21 @@ void SyncTimer::ArmFor(int64_t dueInMs) {
     timer_->start(static_cast<int>(tick - now));
 }
 
-// A list is due once it is more than kSyncAgeMs old; the first whole millisecond past that is
-// when the check would find it so.
-void SyncTimer::ArmForLists(bool loading, std::span<const double> lastLoads) {
+// A list is due once it is more than kSyncAgeMs old and its wait is over; the first whole
+// millisecond past both is when the check would find it so.
+void SyncTimer::ArmForLists(bool loading, std::span<const double> lastLoads,
+                            std::span<const int64_t> waitsLeftMs) {
     if (loading) {
         ArmFor(kLongestWaitMs);
         return;
     }
     const double now = platform::MonotonicNow();
     int64_t soonest = kLongestWaitMs;
-    for (const double last : lastLoads) {
+    for (size_t i = 0; i < lastLoads.size(); ++i) {
+        const double last = lastLoads[i];
         const int64_t dueIn = last == 0 ? 0 : kSyncAgeMs + 1 - timing::ElapsedMs(last, now);
-        soonest = std::min(soonest, dueIn);
+        const int64_t waitLeft = i < waitsLeftMs.size() ? waitsLeftMs[i] : 0;
+        soonest = std::min(soonest, std::max(dueIn, waitLeft));
     }
     ArmFor(soonest);
 }

@@ -36,9 +36,11 @@ public:
     // Arms for the first tick of the grid at least dueInMs from now (0 or less: the next tick),
     // or the last tick within the longest wait when that comes first. Nothing while disabled.
     void ArmFor(int64_t dueInMs);
-    // Arms for the tick at which the first of the lists loaded at lastLoads becomes due. A
-    // running load arms the timer again when it ends, so meanwhile the longest wait will do.
-    void ArmForLists(bool loading, std::span<const double> lastLoads);
+    // Arms for the tick at which the first of the lists loaded at lastLoads becomes due, each
+    // not before the wait after its failure (waitsLeftMs, by list) is over. A running load arms
+    // the timer again when it ends, so meanwhile the longest wait will do.
+    void ArmForLists(bool loading, std::span<const double> lastLoads,
+                     std::span<const int64_t> waitsLeftMs);
 
 private:
     QTimer* timer_;

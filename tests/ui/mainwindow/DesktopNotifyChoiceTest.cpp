@@ -219,6 +219,6 @@ TEST_F(DesktopNotifyChoiceTest, ItemsAndTrayHintFollowTheLanguage) {
         // The counts stay, after the name in the new language.
         const QString bugs = Find<QLabel>("LabelTab3")->text();
         EXPECT_EQ(main->findChild<QSystemTrayIcon*>("TrayIconMain")->toolTip(),
-                  QString::fromUtf8(c.appName) + "\n" + bugs + ": 2");
+                  QString::fromUtf8(c.appName) + "\n127.0.0.1:1\n" + bugs + ": 2");
     }
 }

@@ -60,28 +60,6 @@ TEST_F(ServerTest, UserActionWhileLoadingIsRefusedAsBusy) {
     EXPECT_GT(main->Grid(plenko::btTodo)->model()->rowCount(), 0);  // the running load went on
 }
 
-TEST_F(ServerTest, FailingTabIsAskedAgainAndHoldsTheOthersBack) {
-    main->show();
-    WaitForLoad();
-    standin->Set("fault", "list-not-json");
-    for (int tick = 0; tick < 3; ++tick) {
-        Advance(2);
-        main->TimerAutoSyncTimer();
-        WaitForLoad();
-        EXPECT_TRUE(MessageShown());
-        EXPECT_EQ(main->LastLoadTime(plenko::btTask), 0);
-        EXPECT_EQ(main->LastLoadTime(plenko::btBug), 0);
-    }
-    EXPECT_EQ(main->Grid(plenko::btTask)->model()->rowCount(), 0);
-    standin->Set("fault", "");
-    Advance(2);
-    main->TimerAutoSyncTimer();
-    WaitForLoad();
-    EXPECT_FALSE(MessageShown());
-    EXPECT_EQ(main->LastLoadTime(plenko::btTask), now);
-    EXPECT_EQ(main->LastLoadTime(plenko::btBug), 0);
-}
-
 TEST_F(ServerTest, TabChangeReloadsOnlyListsOlderThanNineMinutes) {
     main->show();
     WaitForLoad();
@@ -183,8 +161,9 @@ TEST_F(ServerTest, LanguageSwitchChecksItemStoresCodeAndReloads) {
     EXPECT_EQ(plenko::User.Lang, "en");
     EXPECT_EQ(main->windowTitle().toStdString(),
               StringsUnit::Text(TextId::rsappname) + " " + plenko::FormatVersion("%d.%d"));
-    EXPECT_EQ(main->findChild<QSystemTrayIcon*>("TrayIconMain")->toolTip().toStdString(),
-              StringsUnit::Text(TextId::rsappname));
+    EXPECT_EQ(
+        main->findChild<QSystemTrayIcon*>("TrayIconMain")->toolTip().toStdString(),
+        StringsUnit::Text(TextId::rsappname) + "\n127.0.0.1:" + std::to_string(standin->Port()));
     EXPECT_TRUE(main->IsLoading());
     EXPECT_EQ(main->LastLoadTime(plenko::btStory), 0);  // every tab due again
     WaitForLoad();

@@ -1,10 +1,12 @@
 // A session the server has dropped (a restart, an idle time-out): the list reply is its sign-in
-// page. The window signs in again by itself, once, and asks again.
+// page or a JSON refusal. The window signs in again by itself, once, and asks again; a sign-in
+// the server refuses is never repeated.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -26,7 +28,7 @@ constexpr char kDiscovery[] = "mode=getconfig";
 constexpr char kSignIn[] = "m=user&f=login&";
 
 class SessionTest : public MainWindowTest {
-protected:
+public:
     void SetUp() override {
         MainWindowTest::SetUp();
         standin = std::make_unique<testsupport::Standin>();
@@ -101,41 +103,77 @@ protected:
     std::unique_ptr<testsupport::Standin> standin;
 };
 
-TEST_F(SessionTest, DroppedSessionSignsInAgainQuietlyAndShowsTheList) {
+// The forms a lost session takes: the server's sign-in page for a session it dropped, and,
+// after a restart that forgot every session, its JSON refusal {"status":"failed","reason":
+// "need login"}.
+struct LostSession {
+    const char* name;
+    // Loses the session; returns the session the server hands out next.
+    std::function<std::string(SessionTest&)> lose;
+};
+
+void PrintTo(const LostSession& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LostSessionTest : public SessionTest, public ::testing::WithParamInterface<LostSession> {};
+
+TEST_P(LostSessionTest, SignsInAgainQuietlyAndShowsTheList) {
     auto* rows = dynamic_cast<mainform::ListRowsModel*>(main->Grid(plenko::btTodo)->model());
     ASSERT_NE(rows, nullptr);
     rows->SetRows({});
-    const std::string fresh = ForgetSessions();
+    const std::string fresh = GetParam().lose(*this);
     Advance(5);
     Reload();
     WaitForLoad();
     ExpectRecovered(fresh);
+    EXPECT_FALSE(main->Announcements().ShowsFailure());
 }
 
-// At most one quiet sign-in per ten minutes, however often the server drops the session.
-class SessionAgainTest : public SessionTest, public ::testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(
+    Forms, LostSessionTest,
+    ::testing::Values(LostSession{"SignInPage", [](SessionTest& t) { return t.ForgetSessions(); }},
+                      LostSession{"ServerRestarted",
+                                  [](SessionTest& t) {
+                                      t.standin->Restart();  // on the same port
+                                      return t.standin->DiscoveredSession();
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST_P(SessionAgainTest, SecondDropSignsInAgainOnlyAfterTenMinutes) {
+// One quiet sign-in per tab until a load of that tab works with the session it had: the retry
+// right after the sign-in does not count, however long ago it was. Another tab's failure may
+// mend the session meanwhile.
+TEST_F(SessionTest, ATabSignsInAgainOnlyOnceItHasWorked) {
     ForgetSessions();
     Reload();
     WaitForLoad();
     ASSERT_FALSE(MessageShown()) << Message();
 
-    const std::string fresh = ForgetSessions();
-    const int seconds = GetParam();
-    Advance(seconds);
+    ForgetSessions();
+    Advance(3600);
     Reload();
     WaitForLoad();
-    if (seconds < 600) {
-        ExpectListMessageWithoutRetry();
-        EXPECT_EQ(Requests(kDiscovery), 0);
-        EXPECT_EQ(Requests(kSignIn), 0);
-    } else {
-        ExpectRecovered(fresh);
-    }
-}
+    ExpectListMessageWithoutRetry();
+    EXPECT_EQ(Requests(kSignIn), 0);
 
-INSTANTIATE_TEST_SUITE_P(Gaps, SessionAgainTest, ::testing::Values(1, 599, 600));
+    // The tasks tab signs in for itself, and the todos work again with that session.
+    standin->ClearLog();
+    QTest::mouseClick(Label("LabelTab2"), Qt::LeftButton);
+    WaitForLoad();
+    EXPECT_EQ(Requests(kSignIn), 1);
+    ASSERT_FALSE(MessageShown()) << Message();
+    QTest::mouseClick(Label("LabelTab1"), Qt::LeftButton);  // an hour old: loads
+    WaitForLoad();
+    ASSERT_FALSE(MessageShown()) << Message();
+    EXPECT_EQ(Requests(kSignIn), 1);
+
+    // Having worked, the todos may mend the next drop themselves.
+    const std::string fresh = ForgetSessions();
+    Advance(2);
+    Reload();
+    WaitForLoad();
+    ExpectRecovered(fresh);
+}
 
 // The limit holds only until a load works with the session it had.
 TEST_F(SessionTest, DropAfterAGoodLoadSignsInAgainAtOnce) {
@@ -156,10 +194,33 @@ TEST_F(SessionTest, DropAfterAGoodLoadSignsInAgainAtOnce) {
     ExpectRecovered(fresh);
 }
 
+// A list the account may not read refuses every time, in JSON: one quiet sign-in for it, then
+// none, whatever the other tabs do.
+TEST_F(SessionTest, ListTheUserMayNotReadSignsInOnce) {
+    standin->Set("deniedList", "bug");
+    standin->ClearLog();
+    QTest::mouseClick(Label("LabelTab3"), Qt::LeftButton);
+    WaitForLoad();
+    EXPECT_EQ(Requests(kDiscovery), 1);
+    EXPECT_EQ(Requests(kSignIn), 1);
+    EXPECT_EQ(Requests("m=my&f=bug&"), 2);
+    EXPECT_EQ(Message(), StringsUnit::Text(TextId::rserrordatareturned));
+
+    for (const char* tab : {"LabelTab1", "LabelTab3"}) {  // the todos work; the bugs refuse
+        Advance(2);
+        standin->ClearLog();
+        QTest::mouseClick(Label(tab), Qt::LeftButton);
+        WaitForLoad();
+        EXPECT_EQ(Requests(kSignIn), 0) << tab;
+    }
+    EXPECT_EQ(Message(), StringsUnit::Text(TextId::rserrordatareturned));
+}
+
 struct FailedSignInCase {
     const char* name;
     const char* fault;
-    int signIns;  // sign-in requests sent: none when discovery already failed
+    int signIns;      // sign-in requests sent: none when discovery already failed
+    bool triesAgain;  // only a sign-in the server did not refuse may be tried again
 };
 
 void PrintTo(const FailedSignInCase& c, std::ostream* out) {
@@ -179,21 +240,59 @@ TEST_P(FailedQuietSignInTest, ShowsTheListMessageAndKeepsTheSession) {
     EXPECT_EQ(Requests(kDiscovery), 1);
     EXPECT_EQ(Requests(kSignIn), GetParam().signIns);
     EXPECT_EQ(SessionInUse(), old);
+    EXPECT_TRUE(main->Announcements().ShowsFailure());
 
-    // The next load within ten minutes says the same without another attempt.
+    // A refusal is never sent again, however long the wait: the same digest could only lock
+    // the account. Discovery that failed may be tried again.
     standin->Set("fault", "");
+    Advance(3600);
+    Reload();
+    WaitForLoad();
+    if (GetParam().triesAgain) {
+        EXPECT_EQ(Requests(kSignIn), 1);
+        EXPECT_FALSE(MessageShown()) << Message();
+        EXPECT_FALSE(main->Announcements().ShowsFailure());
+    } else {
+        ExpectListMessageWithoutRetry();
+        EXPECT_EQ(Requests(kDiscovery), 0);
+        EXPECT_EQ(Requests(kSignIn), 0);
+        EXPECT_TRUE(main->Announcements().ShowsFailure());
+        EXPECT_TRUE(
+            main->findChild<QSystemTrayIcon*>("TrayIconMain")
+                ->toolTip()
+                .contains(QString::fromStdString(StringsUnit::Text(TextId::rstraysessionlost))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedQuietSignInTest,
+    ::testing::Values(FailedSignInCase{"SignInRefused", "login-refused", 1, false},
+                      FailedSignInCase{"DiscoveryNotJson", "discovery-html", 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Only a sign-in by hand lifts the refusal.
+TEST_F(SessionTest, SignInByHandAllowsTheQuietSignInAgain) {
+    ForgetSessions();
+    standin->Set("fault", "login-refused");
+    Reload();
+    WaitForLoad();
+    ASSERT_EQ(Requests(kSignIn), 1);
+    standin->Set("fault", "");
+
+    main->LabelPopupMenuBtnLogoutClick();
+    ASSERT_NO_FATAL_FAILURE(testsupport::SignInAsDemo(*standin));
+    std::filesystem::remove(dir.File("config.json"));
+    main->show();
+    WaitForLoad();
+    ASSERT_FALSE(MessageShown()) << Message();
+    EXPECT_FALSE(main->Announcements().ShowsFailure());
+
+    const std::string fresh = ForgetSessions();
     Advance(2);
     Reload();
     WaitForLoad();
-    ExpectListMessageWithoutRetry();
-    EXPECT_EQ(Requests(kDiscovery), 0);
+    ExpectRecovered(fresh);
 }
-
-INSTANTIATE_TEST_SUITE_P(Faults, FailedQuietSignInTest,
-                         ::testing::Values(FailedSignInCase{"SignInRefused", "login-refused", 1},
-                                           FailedSignInCase{"DiscoveryNotJson", "discovery-html",
-                                                            0}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionTest, SignOutDuringTheQuietSignInStopsIt) {
     ForgetSessions();

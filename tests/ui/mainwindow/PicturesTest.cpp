@@ -38,6 +38,7 @@ struct Picture {
 
 const Picture kPictures[] = {
     {"app", "icons/app.svg", {16, 16}},
+    {"app-offline", "icons/app-offline.svg", {16, 16}},
     {"close", "icons/close.svg", {14, 14}},
     {"sync", "icons/sync.svg", {16, 16}},
     {"website", "icons/website.svg", {16, 16}},

@@ -104,15 +104,29 @@ INSTANTIATE_TEST_SUITE_P(
                     ClockStep{"SetForwardADay", 46100.5, 86400}),
     [](const testing::TestParamInfo<ClockStep>& info) { return std::string(info.param.name); });
 
-TEST_F(SyncTimerTest, FailedLoadIsAskedForAgainOnTheNextTick) {
-    LoadAllFourTwoSecondsApart();
+// A failed list waits before it is asked for again, and the timer sleeps until then.
+TEST_F(SyncTimerTest, FailedLoadWakesTheTimerWhenItsWaitIsOver) {
+    ShowSignedIn();
+    for (BrowseType tab : {plenko::btTask, plenko::btBug, plenko::btStory}) {
+        Advance(20);  // far apart, so that no other tab is due while the todos wait
+        main->LoadTabData(tab, "", true);
+        WaitForLoad();
+        ASSERT_EQ(main->LastLoadTime(tab), now) << tab;
+    }
     standin->Set("fault", "list-not-json");
-    Advance(120);  // todos are due
-    main->TimerAutoSyncTimer();
-    ASSERT_TRUE(main->IsLoading());
-    WaitForLoad();
-    ASSERT_TRUE(MessageShown());
-    EXPECT_LE(Timer()->remainingTime(), 2000);
+    Advance(61);  // todos are due, the tasks in 19 s
+    for (int failure = 1; failure <= 2; ++failure) {
+        SCOPED_TRACE(failure);
+        main->TimerAutoSyncTimer();
+        ASSERT_TRUE(main->IsLoading());
+        WaitForLoad();
+        ASSERT_TRUE(MessageShown());
+        const int64_t wait = main->Health().Wait(plenko::btTodo).LastWaitMs();
+        EXPECT_GE(wait, failure * 2000);
+        EXPECT_GE(Timer()->remainingTime(), wait - 100);
+        EXPECT_LE(Timer()->remainingTime(), wait + 2000);
+        Advance(wait / 1000.0 + 0.001);
+    }
 }
 
 // The loads themselves stay as the ticks had them: a stopped timer is not started again by the
