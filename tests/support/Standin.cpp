@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -114,16 +115,38 @@ Standin::Standin(std::vector<std::string> extraArgs) : extraArgs_(std::move(extr
     Start(extraArgs_);
 }
 
-void Standin::Restart() {
-    StopProcess(pid_);
-    close(outputFd_);
+std::unique_ptr<Standin> Standin::Restartable(std::vector<std::string> extraArgs) {
+    // Below 32768, where Linux starts handing out ports for port 0; a port that another test
+    // holds makes that start fail (the stand-in does not share ports), so try another.
+    std::random_device device;
+    std::uniform_int_distribution<int> pick(20000, 32000);
+    for (int attempt = 0;; ++attempt) {
+        std::vector<std::string> args = extraArgs;
+        args.insert(args.end(), {"--port", std::to_string(pick(device))});
+        try {
+            auto standin = std::make_unique<Standin>(std::move(args));
+            standin->extraArgs_ = std::move(extraArgs);
+            return standin;
+        } catch (const std::runtime_error&) {
+            if (attempt == 20) throw;
+        }
+    }
+}
+
+void Standin::Stop() {
+    if (pid_ > 0) StopProcess(pid_);
+    if (outputFd_ >= 0) close(outputFd_);
     pid_ = -1;
     outputFd_ = -1;
-    const int port = port_;
-    port_ = 0;
+}
+
+void Standin::Restart() {
+    Stop();
     // The last --port wins, so the same port is asked for whatever the first start asked.
     std::vector<std::string> args = extraArgs_;
-    args.insert(args.end(), {"--port", std::to_string(port)});
+    args.insert(args.end(), {"--port", std::to_string(port_)});
+    const int port = port_;
+    port_ = 0;
     Start(args);
     if (port_ != port) throw std::runtime_error("plenko-standin came back on another port");
 }
@@ -166,8 +189,7 @@ void Standin::Start(const std::vector<std::string>& extraArgs) {
 }
 
 Standin::~Standin() {
-    if (pid_ > 0) StopProcess(pid_);
-    if (outputFd_ >= 0) close(outputFd_);
+    Stop();
 }
 
 nlohmann::json Standin::Control(const std::string& pathAndQuery) const {
@@ -187,17 +209,6 @@ nlohmann::json Standin::Control(const std::string& pathAndQuery) const {
     if (json.is_discarded())
         throw std::runtime_error("stand-in control " + target + " sent no JSON: " + reply->body);
     return json;
-}
-
-std::string Standin::DiscoveredSession() const {
-    httplib::Client client(baseUrl_);
-    client.enable_server_certificate_verification(false);
-    client.set_connection_timeout(5);
-    auto reply = client.Get("/index.php?mode=getconfig");
-    if (!reply) throw std::runtime_error("stand-in discovery failed");
-    const auto json = nlohmann::json::parse(reply->body, nullptr, false);
-    if (!json.is_object()) throw std::runtime_error("stand-in discovery sent: " + reply->body);
-    return json.value("sessionID", std::string());
 }
 
 std::vector<std::string> Standin::RequestLog() const {

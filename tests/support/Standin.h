@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -19,9 +20,16 @@ public:
     Standin(const Standin&) = delete;
     Standin& operator=(const Standin&) = delete;
 
-    // Stops the server and starts a new one on the same port with the same arguments, as a
-    // restart of the real server looks to its clients: every session it handed out is unknown
-    // to it. Throws std::runtime_error when it does not come up.
+    // A stand-in whose port can be had again after a stop: one below the range the system
+    // hands out for port 0, where no other test's server can take it meanwhile.
+    static std::unique_ptr<Standin> Restartable(std::vector<std::string> extraArgs = {});
+
+    // The server goes down (its process ends); nothing listens on the port.
+    void Stop();
+    // Stops the server if it runs and starts a new one on the same port with the same
+    // arguments, as a restart of the real server looks to its clients: every session it
+    // handed out is unknown to it. Throws std::runtime_error when it does not come up. Only a
+    // Restartable stand-in is sure to get its port back.
     void Restart();
 
     int Port() const { return port_; }
@@ -30,8 +38,6 @@ public:
     // GET /__standin/<pathAndQuery>, the reply parsed as JSON; throws on a failed transfer, a
     // status other than 200 or a body that is not JSON.
     nlohmann::json Control(const std::string& pathAndQuery) const;
-    // The session that discovery hands out now (the request goes into the log).
-    std::string DiscoveredSession() const;
     std::vector<std::string> RequestLog() const;
     void ClearLog() const;
     // /__standin/set?name=value, with the value percent-encoded.

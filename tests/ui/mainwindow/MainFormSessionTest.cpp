@@ -31,7 +31,7 @@ class SessionTest : public MainWindowTest {
 public:
     void SetUp() override {
         MainWindowTest::SetUp();
-        standin = std::make_unique<testsupport::Standin>();
+        standin = testsupport::Standin::Restartable();
         ASSERT_NO_FATAL_FAILURE(testsupport::SignInAsDemo(*standin));
         // Only a sign-in from the login window may write the settings.
         std::filesystem::remove(dir.File("config.json"));
@@ -136,7 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LostSession{"ServerRestarted",
                                   [](SessionTest& t) {
                                       t.standin->Restart();  // on the same port
-                                      return t.standin->DiscoveredSession();
+                                      // Named, so that the test knows what discovery hands out.
+                                      t.standin->Set("sessionID", "afterrestart");
+                                      return std::string("afterrestart");
                                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -23,6 +23,8 @@ class TrayStateTest : public ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
+        standin = testsupport::Standin::Restartable();  // it goes down and comes back below
+        SignIn();
         port = standin->Port();
         ShowSignedIn();  // todos loaded at 12:00 by the wall clock
         Find<QTimer>("TimerAutoSync")->stop();
@@ -50,7 +52,7 @@ TEST_F(TrayStateTest, UnreachableServerGreysTheIconUntilTheNextSuccess) {
     EXPECT_FALSE(main->Announcements().ShowsFailure());
     EXPECT_GT(TileSaturation(), 120);
 
-    standin.reset();  // the server goes down
+    standin->Stop();  // the server goes down
     StepWallClock(1800);
     Tick(121);  // the todos are due and cannot be loaded
     ASSERT_TRUE(MessageShown());
@@ -60,8 +62,7 @@ TEST_F(TrayStateTest, UnreachableServerGreysTheIconUntilTheNextSuccess) {
     EXPECT_LT(TileSaturation(), 60);
 
     // It comes back on the same port, a restart that forgot every session.
-    standin = std::make_unique<testsupport::Standin>(
-        std::vector<std::string>{"--port", std::to_string(port)});
+    standin->Restart();
     Tick(3);
     EXPECT_FALSE(MessageShown()) << Message();
     EXPECT_EQ(Hint(), NameAndHost());
