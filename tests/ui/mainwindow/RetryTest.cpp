@@ -13,7 +13,7 @@
 #include "ServerFixture.h"
 #include "platform/RetryWait.h"
 
-using namespace mainwindow_test;
+using namespace mainformtest;
 using plenko::BrowseType;
 
 namespace {

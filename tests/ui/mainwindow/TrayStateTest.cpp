@@ -14,7 +14,7 @@
 #include "ServerFixture.h"
 #include "i18n/LocalizedForms.h"
 
-using namespace mainwindow_test;
+using namespace mainformtest;
 using StringsUnit::TextId;
 
 namespace {
