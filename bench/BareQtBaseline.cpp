@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "ProcessFigures.h"
+#include "bench/ProcessFigures.h"
 
 namespace {
 size_t Discard(char*, size_t size, size_t count, void*) {

@@ -24,14 +24,14 @@
 #include <map>
 #include <string>
 
-#include "AppWindows.h"
-#include "ProcessFigures.h"
-#include "Resources.h"
 #include "api/Http.h"
 #include "api/PlenkoAPIUnit.h"
 #include "api/TrustedRoots.h"
+#include "bench/ProcessFigures.h"
 #include "platform/Browser.h"
 #include "platform/Heap.h"
+#include "ui/AppWindows.h"
+#include "ui/look/Resources.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "MainFormUnit.h"
 #include "api/PlenkoAPIUnit.h"
+#include "ui/MainFormUnit.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #
 # Draws each SVG picture into PNGs at the pixel sizes listed (WIDTHxHEIGHT) while building and
 # compiles them into TARGET as the resource NAME, at ":/pictures/<name>/<size>.png". The windows
-# show these (src/ui/Pictures.h): drawing SVG at start would load Qt's SVG module and the
+# show these (src/ui/look/Pictures.h): drawing SVG at start would load Qt's SVG module and the
 # maths it runs, about a megabyte of resident memory for a few fixed pictures.
 function(plenko_add_pictures target resource)
     set(folder ${CMAKE_CURRENT_BINARY_DIR}/pictures)

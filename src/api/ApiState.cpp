@@ -1,4 +1,4 @@
-#include "ApiState.h"
+#include "api/ApiState.h"
 
 #include <cstdio>
 #include <cstring>

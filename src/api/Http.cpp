@@ -1,4 +1,4 @@
-#include "Http.h"
+#include "api/Http.h"
 
 #include <atomic>
 #include <cctype>
@@ -12,10 +12,10 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
-#include "ApiState.h"
-#include "JsonRead.h"
-#include "TrustedRoots.h"
-#include "Utf8Cut.h"
+#include "api/ApiState.h"
+#include "api/JsonRead.h"
+#include "api/TrustedRoots.h"
+#include "api/Utf8Cut.h"
 #include "platform/Trace.h"
 #include "plenko/Version.h"
 #include "strings/StringsUnit.h"
@@ -31,7 +31,6 @@ constexpr size_t kMaxBodyBytes = 16u * 1024u * 1024u;
 // The part of a body that a failure text quotes; a whole web page would swamp the window.
 constexpr size_t kQuotedBodyBytes = 1024;
 constexpr const char* kUserAgent = "plenko-notifier/" PLENKO_VERSION;
-
 
 std::atomic<int> liveAbortScopes{0};
 std::atomic<long> transferMsForTesting{0};
@@ -292,7 +291,6 @@ void SetHttpCaFileForTesting(const std::string& pemPath) {
 void SetHttpTransferLimitForTesting(std::chrono::milliseconds limit) {
     transferMsForTesting = static_cast<long>(limit.count());
 }
-
 
 std::string FailureText(const std::string& message, const std::string& url,
                         const std::string& body) {

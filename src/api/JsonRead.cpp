@@ -1,4 +1,4 @@
-#include "JsonRead.h"
+#include "api/JsonRead.h"
 
 #include <algorithm>
 #include <charconv>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ApiState.h"
+#include "api/ApiState.h"
 
 namespace plenko {
 

@@ -1,17 +1,17 @@
-#include "Lists.h"
+#include "api/Lists.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <utility>
 
-#include "DecimalText.h"
-#include "Http.h"
-#include "JsonRead.h"
-#include "ReplyJson.h"
-#include "RequestUrls.h"
-#include "StatusNames.h"
-#include "Utf8Cut.h"
+#include "api/DecimalText.h"
+#include "api/Http.h"
+#include "api/JsonRead.h"
+#include "api/ReplyJson.h"
+#include "api/RequestUrls.h"
+#include "api/StatusNames.h"
+#include "api/Utf8Cut.h"
 #include "platform/Trace.h"
 #include "strings/StringsUnit.h"
 

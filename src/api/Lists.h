@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ApiState.h"
+#include "api/ApiState.h"
 
 namespace plenko {
 

@@ -2,11 +2,11 @@
 // settings file) and OpenSSL.
 #pragma once
 
-#include "ApiState.h"
-#include "Http.h"
-#include "JsonRead.h"
-#include "Lists.h"
-#include "RequestUrls.h"
-#include "Settings.h"
-#include "SignIn.h"
-#include "StatusNames.h"
+#include "api/ApiState.h"
+#include "api/Http.h"
+#include "api/JsonRead.h"
+#include "api/Lists.h"
+#include "api/RequestUrls.h"
+#include "api/Settings.h"
+#include "api/SignIn.h"
+#include "api/StatusNames.h"

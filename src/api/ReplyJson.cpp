@@ -1,8 +1,8 @@
-#include "ReplyJson.h"
+#include "api/ReplyJson.h"
 
 #include <optional>
 
-#include "JsonRead.h"
+#include "api/JsonRead.h"
 
 namespace plenko {
 namespace {

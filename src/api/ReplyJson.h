@@ -9,7 +9,7 @@
 
 #include <simdjson.h>
 
-#include "ApiState.h"
+#include "api/ApiState.h"
 
 namespace plenko {
 

@@ -1,4 +1,4 @@
-#include "RequestUrls.h"
+#include "api/RequestUrls.h"
 
 #include <algorithm>
 #include <array>
@@ -12,8 +12,8 @@
 #include <curl/curl.h>
 #include <openssl/evp.h>
 
-#include "ApiState.h"
-#include "JsonRead.h"
+#include "api/ApiState.h"
+#include "api/JsonRead.h"
 
 namespace plenko {
 namespace {

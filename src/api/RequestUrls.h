@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "ApiState.h"
+#include "api/ApiState.h"
 
 namespace plenko {
 

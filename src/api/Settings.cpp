@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "api/Settings.h"
 
 #include <cerrno>
 #include <functional>
@@ -6,10 +6,10 @@
 #include <system_error>
 #include <utility>
 
-#include "DecimalText.h"
-#include "Http.h"
-#include "JsonRead.h"
-#include "SettingsText.h"
+#include "api/DecimalText.h"
+#include "api/Http.h"
+#include "api/JsonRead.h"
+#include "api/SettingsText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/SecretProtection.h"

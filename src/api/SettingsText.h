@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "ApiState.h"
+#include "api/ApiState.h"
 
 namespace plenko {
 

@@ -1,13 +1,13 @@
-#include "SignIn.h"
+#include "api/SignIn.h"
 
 #include <exception>
 #include <utility>
 
-#include "Http.h"
-#include "ReplyJson.h"
-#include "RequestUrls.h"
-#include "Settings.h"
-#include "SignInReplies.h"
+#include "api/Http.h"
+#include "api/ReplyJson.h"
+#include "api/RequestUrls.h"
+#include "api/Settings.h"
+#include "api/SignInReplies.h"
 #include "platform/Trace.h"
 #include "strings/StringsUnit.h"
 

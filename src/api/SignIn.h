@@ -1,7 +1,7 @@
 // Server discovery, sign-in and sign-out.
 #pragma once
 
-#include "ApiState.h"
+#include "api/ApiState.h"
 
 namespace plenko {
 

@@ -1,8 +1,8 @@
-#include "StatusNames.h"
+#include "api/StatusNames.h"
 
 #include <array>
 
-#include "RequestUrls.h"
+#include "api/RequestUrls.h"
 #include "platform/Browser.h"
 #include "platform/Trace.h"
 

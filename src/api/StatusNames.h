@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ApiState.h"
+#include "api/ApiState.h"
 
 namespace plenko {
 

@@ -1,4 +1,4 @@
-#include "TrustedRoots.h"
+#include "api/TrustedRoots.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

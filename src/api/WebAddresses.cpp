@@ -1,10 +1,10 @@
-#include "WebAddresses.h"
+#include "api/WebAddresses.h"
 
 #include <curl/curl.h>
 
 #include <memory>
 
-#include "Settings.h"
+#include "api/Settings.h"
 
 namespace web {
 

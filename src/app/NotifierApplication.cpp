@@ -1,4 +1,4 @@
-#include "NotifierApplication.h"
+#include "app/NotifierApplication.h"
 
 #include <exception>
 #include <new>

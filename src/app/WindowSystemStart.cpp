@@ -1,4 +1,4 @@
-#include "WindowSystemStart.h"
+#include "app/WindowSystemStart.h"
 
 #include <unistd.h>
 

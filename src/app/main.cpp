@@ -12,17 +12,15 @@
 #include <new>
 #include <string>
 
-#include "AppWindows.h"
-#include "CommandLine.h"
-#include "NotifierApplication.h"
-#include "Pictures.h"
-#include "SettingsLocation.h"
-#include "SignalBridge.h"
-#include "SingleInstance.h"
-#include "WindowSystemStart.h"
 #include "api/Http.h"
 #include "api/Settings.h"
 #include "api/TrustedRoots.h"
+#include "app/CommandLine.h"
+#include "app/NotifierApplication.h"
+#include "app/SettingsLocation.h"
+#include "app/SignalBridge.h"
+#include "app/SingleInstance.h"
+#include "app/WindowSystemStart.h"
 #include "keyring/QtSecretKeyring.h"
 #include "platform/Autostart.h"
 #include "platform/Browser.h"
@@ -30,6 +28,8 @@
 #include "platform/OutOfMemory.h"
 #include "platform/Trace.h"
 #include "plenko/Version.h"
+#include "ui/AppWindows.h"
+#include "ui/look/Pictures.h"
 #include "worker/TBackgroundWorker.h"
 
 namespace {

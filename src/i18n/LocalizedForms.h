@@ -44,7 +44,7 @@ public:
 
     static const std::string& CurrentLanguage();
     static const std::vector<TLocalizedForm*>& OpenForms();  // in creation order
-    static TLocalizedForm* MainForm();                        // the first created
+    static TLocalizedForm* MainForm();                       // the first created
 
     // Folders searched for catalogues, in order. Default: DefaultCatalogueFolders of the
     // program's folder (beside the program, then the installed catalogues). Tests override.

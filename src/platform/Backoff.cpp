@@ -1,4 +1,4 @@
-#include "Backoff.h"
+#include "platform/Backoff.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "StringsUnit.h"
+#include "strings/StringsUnit.h"
 
 #include <array>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "WholeFile.h"
+#include "strings/WholeFile.h"
 
 #include <cerrno>
 #include <cstdio>

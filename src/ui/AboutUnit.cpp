@@ -1,16 +1,16 @@
-#include "AboutUnit.h"
+#include "ui/AboutUnit.h"
 
 #include <exception>
 
-#include "HiddenWindowRelease.h"
-#include "Look.h"
-#include "Pictures.h"
-#include "QtText.h"
-#include "ScreenFit.h"
-#include "ScreenInfo.h"
 #include "api/PlenkoAPIUnit.h"
 #include "api/WebAddresses.h"
 #include "platform/Browser.h"
+#include "ui/look/Look.h"
+#include "ui/look/Pictures.h"
+#include "ui/widgets/HiddenWindowRelease.h"
+#include "ui/widgets/QtText.h"
+#include "ui/widgets/ScreenFit.h"
+#include "ui/widgets/ScreenInfo.h"
 #include "ui_AboutUnit.h"
 
 namespace {

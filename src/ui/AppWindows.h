@@ -4,11 +4,11 @@
 
 #include <QThreadPool>
 
-#include "AboutUnit.h"
-#include "CloseConfirmFormUnit.h"
-#include "LoginFormUnit.h"
-#include "MainFormUnit.h"
-#include "PopWindowUnit.h"
+#include "ui/AboutUnit.h"
+#include "ui/CloseConfirmFormUnit.h"
+#include "ui/LoginFormUnit.h"
+#include "ui/MainFormUnit.h"
+#include "ui/PopWindowUnit.h"
 
 struct AppWindows {
     AppWindows() {

@@ -1,13 +1,13 @@
-#include "CloseConfirmFormUnit.h"
+#include "ui/CloseConfirmFormUnit.h"
 
 #include <algorithm>
 #include <array>
 
-#include "HiddenWindowRelease.h"
-#include "Look.h"
-#include "Pictures.h"
-#include "ScreenFit.h"
 #include "api/PlenkoAPIUnit.h"
+#include "ui/look/Look.h"
+#include "ui/look/Pictures.h"
+#include "ui/widgets/HiddenWindowRelease.h"
+#include "ui/widgets/ScreenFit.h"
 #include "ui_CloseConfirmFormUnit.h"
 
 TCloseConfirmForm::TCloseConfirmForm(QWidget* parent)

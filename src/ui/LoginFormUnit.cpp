@@ -1,4 +1,4 @@
-#include "LoginFormUnit.h"
+#include "ui/LoginFormUnit.h"
 
 #include <QAccessible>
 #include <QCloseEvent>
@@ -8,28 +8,28 @@
 #include <optional>
 #include <utility>
 
-#include "AboutUnit.h"
-#include "AccessibleRoles.h"
-#include "HandlerGuard.h"
-#include "HiddenWindowRelease.h"
-#include "LanguageItems.h"
-#include "Look.h"
-#include "ModalHook.h"
-#include "Pictures.h"
-#include "QtText.h"
-#include "ScreenFit.h"
-#include "ScreenInfo.h"
-#include "TabChain.h"
-#include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
 #include "api/WebAddresses.h"
 #include "i18n/FirstLanguage.h"
-#include "login/LoginLayout.h"
-#include "login/WaitingTray.h"
-#include "mainform/TrayMenus.h"
 #include "platform/Browser.h"
 #include "platform/Trace.h"
 #include "strings/StringsUnit.h"
+#include "ui/AboutUnit.h"
+#include "ui/login/LoginLayout.h"
+#include "ui/login/WaitingTray.h"
+#include "ui/look/Look.h"
+#include "ui/look/Pictures.h"
+#include "ui/mainform/TrayMenus.h"
+#include "ui/widgets/AccessibleRoles.h"
+#include "ui/widgets/HandlerGuard.h"
+#include "ui/widgets/HiddenWindowRelease.h"
+#include "ui/widgets/LanguageItems.h"
+#include "ui/widgets/ModalHook.h"
+#include "ui/widgets/QtText.h"
+#include "ui/widgets/ScreenFit.h"
+#include "ui/widgets/ScreenInfo.h"
+#include "ui/widgets/TabChain.h"
+#include "ui/widgets/X11WindowState.h"
 #include "ui_LoginFormUnit.h"
 
 using login::LoginLayout;
@@ -256,7 +256,6 @@ void TLoginForm::FormShow() {
     // Captions may have been translated while the window was hidden, by a switch made anywhere.
     layout_->FitTextsToCaptions();
     CheckLanguageItem(CurrentLanguage());
-    // Out of the task bar: showEvent sets the window manager's state on every show.
 }
 
 // The drawn background costs memory nobody sees while the window is hidden; the next show

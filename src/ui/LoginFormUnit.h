@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "i18n/LocalizedForms.h"
-#include "login/PlaceholderField.h"
-#include "login/SignInRetry.h"
-#include "login/SignInTask.h"
+#include "ui/login/PlaceholderField.h"
+#include "ui/login/SignInRetry.h"
+#include "ui/login/SignInTask.h"
 #include "worker/TBackgroundWorker.h"
 
 class QAction;

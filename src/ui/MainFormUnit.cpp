@@ -1,4 +1,4 @@
-#include "MainFormUnit.h"
+#include "ui/MainFormUnit.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -14,29 +14,29 @@
 #include <QTableView>
 #include <QTimer>
 
-#include "AboutUnit.h"
-#include "AccessibleRoles.h"
-#include "ClickableLabel.h"
-#include "CloseConfirmFormUnit.h"
-#include "GridRows.h"
-#include "HandlerGuard.h"
-#include "HiddenWindowRelease.h"
-#include "LanguageItems.h"
-#include "Look.h"
-#include "ModalHook.h"
-#include "NotifyingTimer.h"
-#include "PopWindowUnit.h"
-#include "QtText.h"
-#include "Resources.h"
-#include "ScreenFit.h"
-#include "TabChain.h"
-#include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
 #include "api/WebAddresses.h"
 #include "platform/Browser.h"
 #include "platform/Clock.h"
 #include "platform/Trace.h"
 #include "strings/StringsUnit.h"
+#include "ui/AboutUnit.h"
+#include "ui/CloseConfirmFormUnit.h"
+#include "ui/PopWindowUnit.h"
+#include "ui/look/Look.h"
+#include "ui/look/Resources.h"
+#include "ui/widgets/AccessibleRoles.h"
+#include "ui/widgets/ClickableLabel.h"
+#include "ui/widgets/GridRows.h"
+#include "ui/widgets/HandlerGuard.h"
+#include "ui/widgets/HiddenWindowRelease.h"
+#include "ui/widgets/LanguageItems.h"
+#include "ui/widgets/ModalHook.h"
+#include "ui/widgets/NotifyingTimer.h"
+#include "ui/widgets/QtText.h"
+#include "ui/widgets/ScreenFit.h"
+#include "ui/widgets/TabChain.h"
+#include "ui/widgets/X11WindowState.h"
 #include "ui_MainFormUnit.h"
 
 using mainform::TabPage;
@@ -118,7 +118,7 @@ void TMainForm::SetCloseConfirmForm(TCloseConfirmForm* closeConfirm) {
     closeConfirmForm_ = closeConfirm;
 }
 
-// The average load time starts at 2 seconds with the loading bar.
+// Not ready until the first show; the loading bar keeps the average load time (from 2 s).
 void TMainForm::FormCreate() {
     notReady_ = true;
     RebuildTitle();

@@ -1,4 +1,4 @@
-#include "PopWindowUnit.h"
+#include "ui/PopWindowUnit.h"
 
 #include <QAccessible>
 #include <QCloseEvent>
@@ -8,22 +8,22 @@
 #include <QTableWidget>
 #include <algorithm>
 
-#include "AccessibleRoles.h"
-#include "ClickableLabel.h"
-#include "GridRows.h"
-#include "HandlerGuard.h"
-#include "HiddenWindowRelease.h"
-#include "Look.h"
-#include "NotifyingTimer.h"
-#include "Pictures.h"
-#include "QtText.h"
-#include "ScreenInfo.h"
-#include "Timing.h"
-#include "X11WindowState.h"
 #include "api/PlenkoAPIUnit.h"
 #include "platform/Clock.h"
 #include "platform/Trace.h"
 #include "strings/StringsUnit.h"
+#include "ui/look/Look.h"
+#include "ui/look/Pictures.h"
+#include "ui/look/Timing.h"
+#include "ui/widgets/AccessibleRoles.h"
+#include "ui/widgets/ClickableLabel.h"
+#include "ui/widgets/GridRows.h"
+#include "ui/widgets/HandlerGuard.h"
+#include "ui/widgets/HiddenWindowRelease.h"
+#include "ui/widgets/NotifyingTimer.h"
+#include "ui/widgets/QtText.h"
+#include "ui/widgets/ScreenInfo.h"
+#include "ui/widgets/X11WindowState.h"
 #include "ui_PopWindowUnit.h"
 
 using plenko::ui::Guard;

@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "DesktopHost.h"
 #include "support/PrivateBus.h"
 #include "support/Spawn.h"
+#include "support/desktop/DesktopHost.h"
 
 namespace {
 

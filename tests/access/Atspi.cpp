@@ -1,4 +1,4 @@
-#include "Atspi.h"
+#include "access/Atspi.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

@@ -12,8 +12,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "AppProcess.h"
-#include "Atspi.h"
+#include "access/Atspi.h"
+#include "app/AppProcess.h"
 #include "strings/Catalogue.h"
 #include "support/Standin.h"
 #include "support/TempDir.h"

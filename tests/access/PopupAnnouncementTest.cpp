@@ -7,12 +7,12 @@
 #include <QApplication>
 #include <QTest>
 
-#include "Atspi.h"
-#include "PopWindowUnit.h"
+#include "access/Atspi.h"
 #include "api/PlenkoAPIUnit.h"
 #include "i18n/LocalizedForms.h"
 #include "strings/StringsUnit.h"
 #include "support/CleanWindowState.h"
+#include "ui/PopWindowUnit.h"
 
 namespace {
 

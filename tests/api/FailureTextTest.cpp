@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ApiTestFixture.h"
 #include "api/ApiState.h"
+#include "api/ApiTestFixture.h"
 #include "api/Http.h"
 #include "api/RequestUrls.h"
 #include "api/SignIn.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "ApiTestFixture.h"
+#include "api/ApiTestFixture.h"
 #include "api/JsonRead.h"
 #include "api/ReplyJson.h"
 #include "support/LoopbackServer.h"

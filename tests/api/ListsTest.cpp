@@ -4,7 +4,7 @@
 #include <future>
 #include <tuple>
 
-#include "ApiTestFixture.h"
+#include "api/ApiTestFixture.h"
 #include "support/LoopbackServer.h"
 #include "support/Standin.h"
 

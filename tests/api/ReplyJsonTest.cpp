@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "ApiTestFixture.h"
+#include "api/ApiTestFixture.h"
 #include "api/ReplyJson.h"
 #include "api/SignInReplies.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "ApiTestFixture.h"
+#include "api/ApiTestFixture.h"
 
 namespace {
 

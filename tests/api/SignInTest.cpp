@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "ApiTestFixture.h"
+#include "api/ApiTestFixture.h"
 #include "support/LoopbackServer.h"
 #include "support/Standin.h"
 

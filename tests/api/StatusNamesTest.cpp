@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ApiTestFixture.h"
+#include "api/ApiTestFixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "ApiTestFixture.h"
+#include "api/ApiTestFixture.h"
 #include "api/Http.h"
 #include "api/TrustedRoots.h"
 #include "support/Certificates.h"

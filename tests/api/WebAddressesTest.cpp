@@ -1,5 +1,5 @@
 // The host name the login window shows for the configured product website.
-#include "ApiTestFixture.h"
+#include "api/ApiTestFixture.h"
 #include "api/WebAddresses.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "AppProcess.h"
+#include "app/AppProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>

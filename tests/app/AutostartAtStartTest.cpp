@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "AppProcess.h"
+#include "app/AppProcess.h"
 #include "plenko/Version.h"
 
 namespace {

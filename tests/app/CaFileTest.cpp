@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "AppProcess.h"
 #include "api/ApiState.h"
+#include "app/AppProcess.h"
 #include "support/Certificates.h"
 #include "support/Standin.h"
 

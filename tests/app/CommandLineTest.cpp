@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AppProcess.h"
+#include "app/AppProcess.h"
 #include "plenko/Version.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "AppProcess.h"
-#include "XDesktop.h"
-#include "XProbe.h"
+#include "app/AppProcess.h"
 #include "plenko/Version.h"
+#include "support/desktop/XDesktop.h"
+#include "support/desktop/XProbe.h"
 
 namespace {
 

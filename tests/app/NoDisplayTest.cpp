@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "AppProcess.h"
+#include "app/AppProcess.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "HandlerGuard.h"
 #include "app/NotifierApplication.h"
+#include "ui/widgets/HandlerGuard.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "AppProcess.h"
-#include "XDesktop.h"
-#include "XProbe.h"
+#include "app/AppProcess.h"
 #include "support/Standin.h"
+#include "support/desktop/XDesktop.h"
+#include "support/desktop/XProbe.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "AppProcess.h"
 #include "api/ApiState.h"
+#include "app/AppProcess.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <functional>
 #include <string>
 
-#include "AppProcess.h"
 #include "api/ApiState.h"
 #include "api/RequestUrls.h"
+#include "app/AppProcess.h"
 #include "support/Standin.h"
 
 namespace {

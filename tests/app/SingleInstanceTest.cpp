@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "AppProcess.h"
+#include "app/AppProcess.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "AppProcess.h"
-#include "XDesktop.h"
-#include "XProbe.h"
+#include "app/AppProcess.h"
 #include "support/LoopbackServer.h"
 #include "support/Standin.h"
+#include "support/desktop/XDesktop.h"
+#include "support/desktop/XProbe.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "AppProcess.h"
+#include "app/AppProcess.h"
 #include "support/Standin.h"
 #include "support/TempDir.h"
 

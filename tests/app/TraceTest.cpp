@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "AppProcess.h"
 #include "api/ApiState.h"
 #include "api/RequestUrls.h"
+#include "app/AppProcess.h"
 #include "support/Standin.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "AppWindows.h"
-#include "DesktopFixture.h"
 #include "api/PlenkoAPIUnit.h"
+#include "support/desktop/DesktopFixture.h"
+#include "ui/AppWindows.h"
 
 namespace desktoptest {
 

@@ -5,9 +5,9 @@
 // program that only fails.
 #include <filesystem>
 
-#include "DesktopHost.h"
 #include "support/PrivateBus.h"
 #include "support/TempDir.h"
+#include "support/desktop/DesktopHost.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "BusDouble.h"
+#include "desktop/BusDouble.h"
 
 #include <QDBusMessage>
 #include <QThread>

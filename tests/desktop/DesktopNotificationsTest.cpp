@@ -6,9 +6,9 @@
 #include <QImage>
 #include <QSignalSpy>
 
-#include "DesktopFixture.h"
-#include "DesktopNotifications.h"
-#include "NotificationServiceDouble.h"
+#include "desktop/NotificationServiceDouble.h"
+#include "support/desktop/DesktopFixture.h"
+#include "ui/widgets/DesktopNotifications.h"
 
 using namespace desktoptest;
 using testing::ElementsAre;

@@ -7,11 +7,11 @@
 #include <map>
 #include <memory>
 
-#include "AppOnDesktop.h"
-#include "DesktopNotifications.h"
-#include "NotificationServiceDouble.h"
-#include "PopWindowUnit.h"
+#include "desktop/AppOnDesktop.h"
+#include "desktop/NotificationServiceDouble.h"
 #include "support/TempDir.h"
+#include "ui/PopWindowUnit.h"
+#include "ui/widgets/DesktopNotifications.h"
 
 using namespace desktoptest;
 

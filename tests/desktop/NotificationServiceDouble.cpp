@@ -1,4 +1,4 @@
-#include "NotificationServiceDouble.h"
+#include "desktop/NotificationServiceDouble.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "BusDouble.h"
+#include "desktop/BusDouble.h"
 
 namespace desktoptest {
 

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "AppOnDesktop.h"
+#include "desktop/AppOnDesktop.h"
 #include "support/Standin.h"
 
 using namespace desktoptest;

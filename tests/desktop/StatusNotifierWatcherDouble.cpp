@@ -1,4 +1,4 @@
-#include "StatusNotifierWatcherDouble.h"
+#include "desktop/StatusNotifierWatcherDouble.h"
 
 #include <QDBusMessage>
 #include <QDBusVariant>

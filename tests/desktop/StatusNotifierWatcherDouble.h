@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "BusDouble.h"
+#include "desktop/BusDouble.h"
 
 namespace desktoptest {
 

@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "AppOnDesktop.h"
-#include "StatusNotifierWatcherDouble.h"
+#include "desktop/AppOnDesktop.h"
+#include "desktop/StatusNotifierWatcherDouble.h"
 
 using namespace desktoptest;
 

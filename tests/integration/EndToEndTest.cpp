@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "Program.h"
 #include "api/ApiState.h"
 #include "api/RequestUrls.h"
+#include "integration/Program.h"
 #include "support/Standin.h"
 #include "support/TempDir.h"
 

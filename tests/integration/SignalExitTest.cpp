@@ -10,9 +10,9 @@
 #include <ostream>
 #include <string>
 
-#include "Program.h"
 #include "api/ApiState.h"
 #include "api/RequestUrls.h"
+#include "integration/Program.h"
 #include "support/Standin.h"
 #include "support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "GnomeKeyring.h"
+#include "keyring/GnomeKeyring.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -14,10 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "GnomeKeyring.h"
-#include "SecretServiceDouble.h"
 #include "api/PlenkoAPIUnit.h"
+#include "keyring/GnomeKeyring.h"
 #include "keyring/QtSecretKeyring.h"
+#include "keyring/SecretServiceDouble.h"
 #include "platform/SecretProtection.h"
 #include "platform/Trace.h"
 #include "strings/StringsUnit.h"

@@ -11,15 +11,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "GnomeKeyring.h"
-#include "LoginFormUnit.h"
 #include "api/PlenkoAPIUnit.h"
+#include "keyring/GnomeKeyring.h"
 #include "keyring/QtSecretKeyring.h"
 #include "platform/SecretProtection.h"
 #include "strings/StringsUnit.h"
 #include "support/CleanWindowState.h"
 #include "support/Standin.h"
 #include "support/TempDir.h"
+#include "ui/LoginFormUnit.h"
 #include "worker/TBackgroundWorker.h"
 
 namespace {

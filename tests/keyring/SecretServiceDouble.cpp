@@ -1,4 +1,4 @@
-#include "SecretServiceDouble.h"
+#include "keyring/SecretServiceDouble.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,6 +1,6 @@
-#include "Certificates.h"
+#include "support/Certificates.h"
 
-#include "Spawn.h"
+#include "support/Spawn.h"
 
 #include <fcntl.h>
 #include <spawn.h>

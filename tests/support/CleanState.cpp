@@ -1,4 +1,4 @@
-#include "CleanState.h"
+#include "support/CleanState.h"
 
 #include <chrono>
 

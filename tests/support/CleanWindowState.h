@@ -3,9 +3,9 @@
 // as the first member of a window fixture, it resets after the fixture's windows are gone.
 #pragma once
 
-#include "ModalHook.h"
 #include "i18n/LocalizedForms.h"
 #include "support/CleanState.h"
+#include "ui/widgets/ModalHook.h"
 
 namespace testsupport {
 

@@ -1,4 +1,4 @@
-#include "PrivateBus.h"
+#include "support/PrivateBus.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Spawn.h"
-#include "TempDir.h"
+#include "support/Spawn.h"
+#include "support/TempDir.h"
 
 extern char** environ;
 

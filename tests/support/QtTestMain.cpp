@@ -1,4 +1,4 @@
-#include "QtTestMain.h"
+#include "support/QtTestMain.h"
 
 #include <gtest/gtest.h>
 

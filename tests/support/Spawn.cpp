@@ -1,4 +1,4 @@
-#include "Spawn.h"
+#include "support/Spawn.h"
 
 #include <signal.h>
 

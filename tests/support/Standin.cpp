@@ -1,4 +1,4 @@
-#include "Standin.h"
+#include "support/Standin.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,10 +18,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "Spawn.h"
 #include "api/ApiState.h"
 #include "api/RequestUrls.h"
 #include "api/SignIn.h"
+#include "support/Spawn.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <cstdio>
 
-#include "SvgPicture.h"
+#include "pictures/SvgPicture.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

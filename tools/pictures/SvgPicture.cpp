@@ -1,4 +1,4 @@
-#include "SvgPicture.h"
+#include "pictures/SvgPicture.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

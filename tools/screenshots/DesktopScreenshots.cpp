@@ -14,12 +14,12 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "DesktopNotifications.h"
-#include "Resources.h"
-#include "SvgPicture.h"
-#include "TrayBadge.h"
 #include "api/ApiState.h"
+#include "pictures/SvgPicture.h"
 #include "plenko/Version.h"
+#include "ui/look/Resources.h"
+#include "ui/widgets/DesktopNotifications.h"
+#include "ui/widgets/TrayBadge.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "ClickableLabel.h"
-#include "MainFormUnit.h"
-#include "PopWindowUnit.h"
-#include "ScreenInfo.h"
 #include "api/PlenkoAPIUnit.h"
+#include "ui/MainFormUnit.h"
+#include "ui/PopWindowUnit.h"
+#include "ui/widgets/ClickableLabel.h"
+#include "ui/widgets/ScreenInfo.h"
 
 namespace {
 

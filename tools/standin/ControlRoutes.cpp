@@ -1,11 +1,11 @@
-#include "ControlRoutes.h"
+#include "standin/ControlRoutes.h"
 
 #include <charconv>
 #include <memory>
 
-#include "ListReply.h"
-#include "Replies.h"
-#include "RequestTarget.h"
+#include "standin/ListReply.h"
+#include "standin/Replies.h"
+#include "standin/RequestTarget.h"
 
 namespace standin {
 

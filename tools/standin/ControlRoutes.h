@@ -28,8 +28,8 @@
 
 #include <string>
 
-#include "HttpLib.h"
-#include "StandinState.h"
+#include "standin/HttpLib.h"
+#include "standin/StandinState.h"
 
 namespace standin {
 

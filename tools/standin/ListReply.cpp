@@ -1,8 +1,8 @@
-#include "ListReply.h"
+#include "standin/ListReply.h"
 
 #include <algorithm>
 
-#include "Md5.h"
+#include "standin/Md5.h"
 
 namespace standin {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SampleData.h"
+#include "standin/SampleData.h"
 
 namespace standin {
 

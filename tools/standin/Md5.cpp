@@ -1,4 +1,4 @@
-#include "Md5.h"
+#include "standin/Md5.h"
 
 #include <openssl/evp.h>
 

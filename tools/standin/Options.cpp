@@ -1,4 +1,4 @@
-#include "Options.h"
+#include "standin/Options.h"
 
 #include <charconv>
 #include <cmath>

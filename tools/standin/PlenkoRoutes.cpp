@@ -1,12 +1,12 @@
-#include "PlenkoRoutes.h"
+#include "standin/PlenkoRoutes.h"
 
 #include <charconv>
 #include <ctime>
 
-#include "ListReply.h"
-#include "Md5.h"
-#include "Replies.h"
-#include "RequestTarget.h"
+#include "standin/ListReply.h"
+#include "standin/Md5.h"
+#include "standin/Replies.h"
+#include "standin/RequestTarget.h"
 
 namespace standin {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "HttpLib.h"
-#include "StandinState.h"
+#include "standin/HttpLib.h"
+#include "standin/StandinState.h"
 
 namespace standin {
 

@@ -1,4 +1,4 @@
-#include "Replies.h"
+#include "standin/Replies.h"
 
 namespace standin {
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "HttpLib.h"
+#include "standin/HttpLib.h"
 
 namespace standin {
 

@@ -1,4 +1,4 @@
-#include "RequestTarget.h"
+#include "standin/RequestTarget.h"
 
 namespace standin {
 

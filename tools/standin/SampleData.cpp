@@ -1,4 +1,4 @@
-#include "SampleData.h"
+#include "standin/SampleData.h"
 
 #include <algorithm>
 #include <cstdio>

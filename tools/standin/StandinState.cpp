@@ -1,11 +1,11 @@
-#include "StandinState.h"
+#include "standin/StandinState.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
 
-#include "Options.h"
+#include "standin/Options.h"
 
 namespace standin {
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "SampleData.h"
+#include "standin/SampleData.h"
 
 namespace standin {
 

@@ -13,11 +13,11 @@
 #include <random>
 #include <thread>
 
-#include "ControlRoutes.h"
-#include "HttpLib.h"
-#include "Options.h"
-#include "PlenkoRoutes.h"
-#include "StandinState.h"
+#include "standin/ControlRoutes.h"
+#include "standin/HttpLib.h"
+#include "standin/Options.h"
+#include "standin/PlenkoRoutes.h"
+#include "standin/StandinState.h"
 
 namespace {
 

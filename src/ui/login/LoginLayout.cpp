@@ -1,9 +1,9 @@
-#include "LoginLayout.h"
+#include "ui/login/LoginLayout.h"
 
 #include <algorithm>
 #include <initializer_list>
 
-#include "Pictures.h"
+#include "ui/look/Pictures.h"
 #include "ui_LoginFormUnit.h"
 
 namespace login {

@@ -4,7 +4,7 @@
 
 #include <QSize>
 
-#include "Anchors.h"
+#include "ui/widgets/Anchors.h"
 
 class QWidget;
 

@@ -1,10 +1,10 @@
-#include "PlaceholderField.h"
+#include "ui/login/PlaceholderField.h"
 
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <utility>
 
-#include "Look.h"
+#include "ui/look/Look.h"
 
 namespace login {
 

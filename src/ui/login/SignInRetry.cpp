@@ -1,4 +1,4 @@
-#include "SignInRetry.h"
+#include "ui/login/SignInRetry.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,10 +1,10 @@
-#include "SignInTask.h"
+#include "ui/login/SignInTask.h"
 
 #include <exception>
 #include <utility>
 
-#include "HandlerGuard.h"
 #include "api/PlenkoAPIUnit.h"
+#include "ui/widgets/HandlerGuard.h"
 
 namespace login {
 

@@ -1,11 +1,11 @@
-#include "WaitingTray.h"
+#include "ui/login/WaitingTray.h"
 
 #include <QSystemTrayIcon>
 #include <QUrl>
 
-#include "Pictures.h"
-#include "QtText.h"
 #include "strings/StringsUnit.h"
+#include "ui/look/Pictures.h"
+#include "ui/widgets/QtText.h"
 
 using plenko::ui::ToQ;
 

@@ -1,4 +1,4 @@
-#include "mainform/Announcer.h"
+#include "ui/mainform/Announcer.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -6,17 +6,17 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "DesktopNotifications.h"
-#include "Pictures.h"
-#include "QtText.h"
-#include "TrayBadge.h"
 #include "api/PlenkoAPIUnit.h"
 #include "api/Settings.h"
 #include "i18n/PlainToolTip.h"
-#include "mainform/TrayMenus.h"
 #include "platform/Trace.h"
 #include "plenko/Version.h"
 #include "strings/StringsUnit.h"
+#include "ui/look/Pictures.h"
+#include "ui/mainform/TrayMenus.h"
+#include "ui/widgets/DesktopNotifications.h"
+#include "ui/widgets/QtText.h"
+#include "ui/widgets/TrayBadge.h"
 
 using plenko::ui::ToQ;
 using StringsUnit::TextId;

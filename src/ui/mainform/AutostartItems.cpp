@@ -1,15 +1,15 @@
-#include "mainform/AutostartItems.h"
+#include "ui/mainform/AutostartItems.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <filesystem>
 #include <system_error>
 
-#include "QtText.h"
 #include "api/Settings.h"
-#include "mainform/TrayMenus.h"
 #include "platform/Autostart.h"
 #include "strings/StringsUnit.h"
+#include "ui/mainform/TrayMenus.h"
+#include "ui/widgets/QtText.h"
 
 namespace mainform {
 

@@ -1,13 +1,13 @@
-#include "mainform/ListLoader.h"
+#include "ui/mainform/ListLoader.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
-#include "HandlerGuard.h"
 #include "api/PlenkoAPIUnit.h"
-#include "mainform/TabPage.h"
 #include "platform/Trace.h"
+#include "ui/mainform/TabPage.h"
+#include "ui/widgets/HandlerGuard.h"
 
 using plenko::ui::GuardOr;
 

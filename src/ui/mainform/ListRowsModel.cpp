@@ -1,12 +1,12 @@
-#include "mainform/ListRowsModel.h"
+#include "ui/mainform/ListRowsModel.h"
 
 #include <QBrush>
 #include <QFontMetricsF>
 
-#include "Look.h"
-#include "QtText.h"
 #include "api/PlenkoAPIUnit.h"
 #include "i18n/PlainToolTip.h"
+#include "ui/look/Look.h"
+#include "ui/widgets/QtText.h"
 
 namespace mainform {
 

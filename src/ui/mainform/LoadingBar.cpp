@@ -1,10 +1,10 @@
-#include "mainform/LoadingBar.h"
+#include "ui/mainform/LoadingBar.h"
 
 #include <QLabel>
 
-#include "NotifyingTimer.h"
-#include "Timing.h"
 #include "platform/Clock.h"
+#include "ui/look/Timing.h"
+#include "ui/widgets/NotifyingTimer.h"
 
 namespace mainform {
 

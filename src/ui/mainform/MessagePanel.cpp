@@ -1,11 +1,11 @@
-#include "mainform/MessagePanel.h"
+#include "ui/mainform/MessagePanel.h"
 
 #include <QPlainTextEdit>
 #include <algorithm>
 #include <cctype>
 
-#include "Look.h"
-#include "QtText.h"
+#include "ui/look/Look.h"
+#include "ui/widgets/QtText.h"
 
 namespace mainform {
 

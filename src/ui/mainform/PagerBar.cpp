@@ -1,14 +1,14 @@
-#include "mainform/PagerBar.h"
+#include "ui/mainform/PagerBar.h"
 
 #include <QLabel>
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-#include "ClickableLabel.h"
-#include "Look.h"
-#include "QtText.h"
 #include "strings/StringsUnit.h"
+#include "ui/look/Look.h"
+#include "ui/widgets/ClickableLabel.h"
+#include "ui/widgets/QtText.h"
 
 using plenko::ui::ToQ;
 using StringsUnit::TextId;

@@ -1,13 +1,13 @@
-#include "mainform/SyncHealth.h"
+#include "ui/mainform/SyncHealth.h"
 
 #include <QDate>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
 
-#include "QtText.h"
 #include "platform/Clock.h"
 #include "strings/StringsUnit.h"
+#include "ui/widgets/QtText.h"
 
 using plenko::ui::ToQ;
 using StringsUnit::TextId;

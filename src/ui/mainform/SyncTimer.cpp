@@ -1,10 +1,10 @@
-#include "mainform/SyncTimer.h"
+#include "ui/mainform/SyncTimer.h"
 
 #include <QTimer>
 #include <algorithm>
 
-#include "Timing.h"
 #include "platform/Clock.h"
+#include "ui/look/Timing.h"
 
 namespace mainform {
 

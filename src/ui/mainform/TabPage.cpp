@@ -1,4 +1,4 @@
-#include "mainform/TabPage.h"
+#include "ui/mainform/TabPage.h"
 
 #include <QFontMetricsF>
 #include <QHeaderView>
@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ClickableLabel.h"
-#include "Look.h"
-#include "QtText.h"
 #include "api/StatusNames.h"
-#include "mainform/ListRowsModel.h"
+#include "ui/look/Look.h"
+#include "ui/mainform/ListRowsModel.h"
+#include "ui/widgets/ClickableLabel.h"
+#include "ui/widgets/QtText.h"
 
 using plenko::BrowseType;
 

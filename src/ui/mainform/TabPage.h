@@ -7,8 +7,8 @@
 #include <string>
 
 #include "api/ApiState.h"
-#include "mainform/KnownIds.h"
-#include "mainform/PagerBar.h"
+#include "ui/mainform/KnownIds.h"
+#include "ui/mainform/PagerBar.h"
 
 class ClickableLabel;
 class QObject;

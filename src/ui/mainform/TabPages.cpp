@@ -1,6 +1,6 @@
-#include "mainform/TabPages.h"
+#include "ui/mainform/TabPages.h"
 
-#include "ClickableLabel.h"
+#include "ui/widgets/ClickableLabel.h"
 #include "ui_MainFormUnit.h"
 
 namespace mainform {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "mainform/TabPage.h"
+#include "ui/mainform/TabPage.h"
 
 namespace Ui {
 class TMainForm;

@@ -1,9 +1,9 @@
-#include "mainform/TrayDocking.h"
+#include "ui/mainform/TrayDocking.h"
 
 #include <QTimer>
 #include <QWidget>
 
-#include "mainform/TrayMenus.h"
+#include "ui/mainform/TrayMenus.h"
 
 namespace mainform {
 

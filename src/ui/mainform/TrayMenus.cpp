@@ -1,15 +1,15 @@
-#include "mainform/TrayMenus.h"
+#include "ui/mainform/TrayMenus.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-#include "ClickableLabel.h"
-#include "LanguageItems.h"
-#include "Look.h"
-#include "Pictures.h"
-#include "QtText.h"
 #include "i18n/PlainToolTip.h"
 #include "strings/StringsUnit.h"
+#include "ui/look/Look.h"
+#include "ui/look/Pictures.h"
+#include "ui/widgets/ClickableLabel.h"
+#include "ui/widgets/LanguageItems.h"
+#include "ui/widgets/QtText.h"
 #include "ui_MainFormUnit.h"
 
 namespace mainform {

@@ -1,10 +1,10 @@
-#include "AccessibleRoles.h"
+#include "ui/widgets/AccessibleRoles.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QWidget>
 
-#include "ClickableLabel.h"
+#include "ui/widgets/ClickableLabel.h"
 
 namespace widgets {
 

@@ -1,4 +1,4 @@
-#include "Anchors.h"
+#include "ui/widgets/Anchors.h"
 
 #include <QWidget>
 #include <algorithm>

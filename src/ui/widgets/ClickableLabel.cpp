@@ -1,4 +1,4 @@
-#include "ClickableLabel.h"
+#include "ui/widgets/ClickableLabel.h"
 
 #include <QAccessible>
 #include <QCursor>
@@ -6,8 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "AccessibleRoles.h"
-#include "Look.h"
+#include "ui/look/Look.h"
+#include "ui/widgets/AccessibleRoles.h"
 
 // Captions come from catalogues and settings too: shown as they are, never read as markup.
 ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent) {

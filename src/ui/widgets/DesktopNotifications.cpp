@@ -1,4 +1,4 @@
-#include "DesktopNotifications.h"
+#include "ui/widgets/DesktopNotifications.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -9,8 +9,8 @@
 #include <QDBusServiceWatcher>
 #include <QVariantMap>
 
-#include "QtText.h"
 #include "platform/Trace.h"
+#include "ui/widgets/QtText.h"
 
 namespace desktopnotifications {
 

@@ -1,10 +1,10 @@
-#include "GridRows.h"
+#include "ui/widgets/GridRows.h"
 
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <algorithm>
 
-#include "QtText.h"
+#include "ui/widgets/QtText.h"
 
 namespace gridrows {
 

@@ -7,8 +7,8 @@
 #include <new>
 #include <utility>
 
-#include "platform/Trace.h"
 #include "platform/OutOfMemory.h"
+#include "platform/Trace.h"
 
 namespace plenko::ui {
 

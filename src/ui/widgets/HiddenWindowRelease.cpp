@@ -1,4 +1,4 @@
-#include "HiddenWindowRelease.h"
+#include "ui/widgets/HiddenWindowRelease.h"
 
 #include <QBackingStore>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "LanguageItems.h"
+#include "ui/widgets/LanguageItems.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,4 +1,4 @@
-#include "ModalHook.h"
+#include "ui/widgets/ModalHook.h"
 
 #include <QDialog>
 
@@ -14,4 +14,6 @@ int ShowModal(QDialog* dialog) {
     return dialog->exec();
 }
 
-void SetModalAnswerForTesting(ModalAnswer answer) { Answer() = std::move(answer); }
+void SetModalAnswerForTesting(ModalAnswer answer) {
+    Answer() = std::move(answer);
+}

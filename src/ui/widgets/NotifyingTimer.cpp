@@ -1,4 +1,4 @@
-#include "NotifyingTimer.h"
+#include "ui/widgets/NotifyingTimer.h"
 
 NotifyingTimer::NotifyingTimer(QObject* parent) : QTimer(parent) {}
 

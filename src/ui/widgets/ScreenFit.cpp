@@ -1,4 +1,4 @@
-#include "ScreenFit.h"
+#include "ui/widgets/ScreenFit.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -9,8 +9,8 @@
 #include <cmath>
 #include <optional>
 
-#include "ScreenInfo.h"
-#include "X11WindowState.h"
+#include "ui/widgets/ScreenInfo.h"
+#include "ui/widgets/X11WindowState.h"
 
 namespace widgets {
 namespace {

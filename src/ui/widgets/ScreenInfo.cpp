@@ -1,4 +1,4 @@
-#include "ScreenInfo.h"
+#include "ui/widgets/ScreenInfo.h"
 
 #include <QGuiApplication>
 #include <QScreen>

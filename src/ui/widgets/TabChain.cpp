@@ -1,4 +1,4 @@
-#include "TabChain.h"
+#include "ui/widgets/TabChain.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "TrayBadge.h"
+#include "ui/widgets/TrayBadge.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "Pictures.h"
+#include "ui/look/Pictures.h"
 
 namespace traybadge {
 namespace {

@@ -1,4 +1,4 @@
-#include "X11WindowState.h"
+#include "ui/widgets/X11WindowState.h"
 
 #include <xcb/xcb.h>
 

@@ -13,9 +13,9 @@
 #include <memory>
 #include <sstream>
 
-#include "AppWindows.h"
-#include "DesktopFixture.h"
-#include "X11WindowState.h"
+#include "support/desktop/DesktopFixture.h"
+#include "ui/AppWindows.h"
+#include "ui/widgets/X11WindowState.h"
 
 using namespace desktoptest;
 using testing::IsSupersetOf;

@@ -4,10 +4,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "AboutUnit.h"
-#include "CloseConfirmFormUnit.h"
 #include "api/WebAddresses.h"
-#include "login/LoginFixture.h"
+#include "ui/AboutUnit.h"
+#include "ui/CloseConfirmFormUnit.h"
+#include "ui/login/LoginFixture.h"
 
 using namespace logintest;
 

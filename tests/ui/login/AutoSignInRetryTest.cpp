@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "LoginFixture.h"
 #include "platform/Backoff.h"
 #include "support/LoopbackServer.h"
 #include "support/Standin.h"
+#include "ui/login/LoginFixture.h"
 
 using namespace logintest;
 using StringsUnit::TextId;

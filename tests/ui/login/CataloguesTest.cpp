@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "LoginFixture.h"
 #include "strings/Catalogue.h"
+#include "ui/login/LoginFixture.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <map>
 #include <sstream>
 
-#include "AppWindows.h"
-#include "LoginFixture.h"
-#include "ScreenInfo.h"
+#include "ui/AppWindows.h"
+#include "ui/login/LoginFixture.h"
+#include "ui/widgets/ScreenInfo.h"
 
 using namespace logintest;
 

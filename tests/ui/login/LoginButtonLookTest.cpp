@@ -2,7 +2,7 @@
 // hover colour.
 #include <QPushButton>
 
-#include "LoginFixture.h"
+#include "ui/login/LoginFixture.h"
 
 using namespace logintest;
 

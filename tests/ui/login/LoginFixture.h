@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "LoginFormUnit.h"
-#include "ModalHook.h"
 #include "api/PlenkoAPIUnit.h"
 #include "i18n/LocalizedForms.h"
 #include "platform/Browser.h"
@@ -24,6 +22,8 @@
 #include "support/CleanWindowState.h"
 #include "support/TempDir.h"
 #include "support/VersionText.h"
+#include "ui/LoginFormUnit.h"
+#include "ui/widgets/ModalHook.h"
 #include "worker/TBackgroundWorker.h"
 
 // Readable QString values in failure messages.

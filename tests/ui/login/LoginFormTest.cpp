@@ -12,10 +12,10 @@
 #include <QSignalSpy>
 #include <filesystem>
 
-#include "AboutUnit.h"
-#include "LoginFixture.h"
 #include "api/WebAddresses.h"
 #include "support/Standin.h"
+#include "ui/AboutUnit.h"
+#include "ui/login/LoginFixture.h"
 
 using StringsUnit::TextId;
 using namespace logintest;

@@ -3,8 +3,8 @@
 #include <QImage>
 #include <QLabel>
 
-#include "CloseConfirmFormUnit.h"
-#include "LoginFixture.h"
+#include "ui/CloseConfirmFormUnit.h"
+#include "ui/login/LoginFixture.h"
 
 using namespace logintest;
 

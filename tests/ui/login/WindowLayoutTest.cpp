@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "CloseConfirmFormUnit.h"
-#include "LoginFixture.h"
+#include "ui/CloseConfirmFormUnit.h"
+#include "ui/login/LoginFixture.h"
 
 using namespace logintest;
 

@@ -7,8 +7,8 @@
 #include <QElapsedTimer>
 #include <sstream>
 
-#include "AppWindows.h"
-#include "DesktopFixture.h"
+#include "support/desktop/DesktopFixture.h"
+#include "ui/AppWindows.h"
 
 using namespace desktoptest;
 

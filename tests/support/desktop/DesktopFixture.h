@@ -1,0 +1,88 @@
+// Shared set-up of the tests on the X desktop that main.cpp starts: a fresh current folder with
+// its own key file, a clean state, a browser recorder, and a probe that reads the X server on a
+// connection of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "api/PlenkoAPIUnit.h"
+#include "i18n/LocalizedForms.h"
+#include "platform/Browser.h"
+#include "platform/SecretProtection.h"
+#include "support/BrowserRecorder.h"
+#include "support/CleanWindowState.h"
+#include "support/TempDir.h"
+#include "support/desktop/XProbe.h"
+#include "worker/TBackgroundWorker.h"
+
+namespace desktoptest {
+
+inline std::string& DisplayName() {
+    static std::string display;
+    return display;
+}
+inline void SetDisplay(const std::string& display) {
+    DisplayName() = display;
+}
+
+// Long enough for a loaded two-core machine; the waits poll, so a quick desktop is not slowed.
+constexpr int kPatienceMs = 20000;
+
+// Runs Qt's event loop until the condition holds or the time is up; returns the condition.
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kPatienceMs) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+inline xcb_window_t XId(QWidget* window) {
+    return static_cast<xcb_window_t>(window->winId());
+}
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(probe.Connected()) << DisplayName();
+        platform::SetSecretKeyFileForTesting(dir.File("secret.key"));
+        testsupport::RecordOpenedUrls(opened);
+    }
+
+    void TearDown() override {
+        {
+            plenko::TransferAbortScope abortTransfers;
+            worker::TBackgroundWorker::JoinAllAndDropCompletions();
+        }
+    }
+
+    // Shows the window and waits until the window manager holds it.
+    void ShowManaged(QWidget* window) {
+        window->show();
+        ASSERT_TRUE(WaitUntil([&] { return probe.Managed(XId(window)); }))
+            << window->objectName().toStdString() << " never reached the window manager";
+    }
+
+    // The manager takes a window first and writes its own view of the states just after.
+    bool WaitForStates(xcb_window_t window, const std::vector<std::string>& states,
+                       int timeoutMs = 5000) {
+        return WaitUntil(
+            [&] {
+                for (const std::string& state : states) {
+                    if (!probe.HasState(window, state)) return false;
+                }
+                return true;
+            },
+            timeoutMs);
+    }
+
+    testsupport::CleanWindowState clean;
+    testsupport::TempDir dir;
+    XProbe probe{DisplayName()};
+    std::vector<std::string> opened;
+};
+
+}  // namespace desktoptest

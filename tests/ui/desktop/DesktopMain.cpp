@@ -1,8 +1,0 @@
-// The window-state tests run on the private X desktop that DesktopHost starts.
-#include "DesktopHost.h"
-
-namespace {
-
-const testsupport::RegisterQtTestHost<desktoptest::DesktopHost> registered;
-
-}  // namespace
