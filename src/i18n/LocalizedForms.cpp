@@ -376,7 +376,13 @@ void TranslateForm(TLocalizedForm& form) {
     if (const std::string* title = catalogue.Find(prefix + "caption")) {
         window->setWindowTitle(QString::fromStdString(*title));
     }
-    for (QObject* object : window->findChildren<QObject*>()) {
+    // A text set below may delete helper objects of its widget (a label's text control) that
+    // are still in the list: each is checked before it is read.
+    QList<QPointer<QObject>> objects;
+    for (QObject* object : window->findChildren<QObject*>()) objects.append(object);
+    for (const QPointer<QObject>& guarded : objects) {
+        QObject* object = guarded.data();
+        if (object == nullptr) continue;
         const QString objectName = object->objectName();
         if (objectName.isEmpty() || InsideOtherForm(object, window)) continue;
         const std::string base = prefix + LowerAscii(objectName.toStdString()) + ".";
