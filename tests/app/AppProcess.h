@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/TempDir.h"
+#include "support/Wait.h"
 
 namespace apptest {
 
@@ -72,16 +73,7 @@ private:
 
 void SleepBriefly();
 
-// Polls condition every 50 ms until it holds or limit has passed; its last answer.
-template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end) return condition();
-        SleepBriefly();
-    }
-    return true;
-}
+using testsupport::WaitUntil;
 
 // The program is up when its socket is there, a copy's first act after reading its settings
 // location; signals sent from then on end it by its own exit path.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,9 +45,12 @@ protected:
     // manager then minimises the window again when it comes back.
     void MinimiseToTray() {
         probe.Iconify(XId(&main()));
-        ASSERT_TRUE(WaitUntil([&] {
-            return !probe.Viewable(XId(&main())) && !main().isVisible() && main().MinimisedToTray();
-        }));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return !probe.Viewable(XId(&main())) && !main().isVisible() &&
+                       main().MinimisedToTray();
+            },
+            kPatience));
         QTest::qWait(300);
         ASSERT_TRUE(main().MinimisedToTray());
     }

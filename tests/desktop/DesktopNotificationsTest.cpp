@@ -33,11 +33,13 @@ protected:
 
     // Waits until the service has received count notices and the sender knows the last number.
     bool WaitForNotices(const NotificationServiceDouble& service, int count) {
-        return WaitUntil([&] {
-            const QList<ReceivedNotice> notices = service.Notices();
-            return notices.size() == count && !notifications.Sending() &&
-                   notifications.CurrentId(0) == notices.last().id;
-        });
+        return WaitUntil(
+            [&] {
+                const QList<ReceivedNotice> notices = service.Notices();
+                return notices.size() == count && !notifications.Sending() &&
+                       notifications.CurrentId(0) == notices.last().id;
+            },
+            kPatience);
     }
 
     DesktopNotifications notifications;
@@ -89,7 +91,7 @@ TEST_F(DesktopNotificationsTest, NoticeCarriesTitleFirstSixRowsNameIconAndAction
             EXPECT_EQ(notice.expireTimeout, -1);
         }
         // A service that has gone takes its notices along: the next one replaces nothing.
-        EXPECT_TRUE(WaitUntil([&] { return notifications.CurrentId(0) == 0; }));
+        EXPECT_TRUE(WaitUntil([&] { return notifications.CurrentId(0) == 0; }, kPatience));
     }
 }
 
@@ -112,7 +114,7 @@ TEST_F(DesktopNotificationsTest, EachNoticeReplacesTheOneBefore) {
 
     // Once the user has dismissed it, the next one is a notice of its own.
     service.Dismiss(first);
-    ASSERT_TRUE(WaitUntil([&] { return notifications.CurrentId(0) == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return notifications.CurrentId(0) == 0; }, kPatience));
     notifications.Show(0, "fifth", {"#5 e"});
     ASSERT_TRUE(WaitForNotices(service, 4));
     notices = service.Notices();
@@ -120,7 +122,7 @@ TEST_F(DesktopNotificationsTest, EachNoticeReplacesTheOneBefore) {
     EXPECT_NE(notices[3].id, first);
 
     notifications.Close();
-    ASSERT_TRUE(WaitUntil([&] { return !service.CloseCalls().isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !service.CloseCalls().isEmpty(); }, kPatience));
     EXPECT_THAT(service.CloseCalls(), ElementsAre(notices[3].id));
     EXPECT_EQ(notifications.CurrentId(0), 0u);
 }
@@ -129,7 +131,7 @@ TEST_F(DesktopNotificationsTest, CloseWhileANoticeIsOnItsWayClosesItWhenNumbered
     NotificationServiceDouble service;
     notifications.Show(0, "first", {"#1 a"});
     notifications.Close();
-    ASSERT_TRUE(WaitUntil([&] { return !service.CloseCalls().isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !service.CloseCalls().isEmpty(); }, kPatience));
     ASSERT_EQ(service.Notices().size(), 1);
     EXPECT_THAT(service.CloseCalls(), ElementsAre(service.Notices().first().id));
 }
@@ -155,7 +157,7 @@ TEST_F(DesktopNotificationsTest, OnlyTheServiceChoosingOurNoticesActionCounts) {
     EXPECT_EQ(notifications.CurrentId(0), id);
 
     service.InvokeAction(id);
-    ASSERT_TRUE(WaitUntil([&] { return opened.count() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return opened.count() == 1; }, kPatience));
     QDBusConnection::disconnectFromBus(stranger.name());
 }
 

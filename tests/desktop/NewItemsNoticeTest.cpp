@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <QAction>
+#include <QTest>
 #include <map>
 #include <memory>
 
@@ -44,7 +45,7 @@ TEST_F(NewItemsNoticeTest, NoticeCarriesTheNewItemsAndItsActionOpensTheMainWindo
                 testing::ContainsRegex("\"Notify\": \\{\\s*\"Desktop\": true"));
 
     ShowList(plenko::btBug, {4, 3, 1, 2});
-    ASSERT_TRUE(WaitUntil([&] { return service.Notices().size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return service.Notices().size() == 1; }, kPatience));
     const ReceivedNotice notice = service.Notices().first();
     EXPECT_EQ(notice.summary, QString::fromUtf8("新的条目: bugs [2]"));
     EXPECT_EQ(notice.body, QString::fromUtf8("#4 演示条目 4\n#3 演示条目 3"));
@@ -56,13 +57,13 @@ TEST_F(NewItemsNoticeTest, NoticeCarriesTheNewItemsAndItsActionOpensTheMainWindo
 
     // The next announcement of the same list replaces this notice.
     ShowList(plenko::btBug, {5, 4, 3, 1, 2});
-    ASSERT_TRUE(WaitUntil([&] { return service.Notices().size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return service.Notices().size() == 2; }, kPatience));
     EXPECT_EQ(service.Notices()[1].replacesId, notice.id);
     EXPECT_EQ(service.Notices()[1].summary, QString::fromUtf8("新的条目: bugs [1]"));
 
-    ASSERT_TRUE(WaitUntil([&] { return Notices().CurrentId(plenko::btBug) != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return Notices().CurrentId(plenko::btBug) != 0; }, kPatience));
     service.InvokeAction(Notices().CurrentId(plenko::btBug));
-    EXPECT_TRUE(WaitUntil([&] { return MainInView(); }));
+    EXPECT_TRUE(WaitUntil([&] { return MainInView(); }, kPatience));
     EXPECT_FALSE(main().IsMinimisedState());
     EXPECT_EQ(main().CurrentTab(), plenko::btBug);
     EXPECT_FALSE(windows->pop.isVisible());
@@ -79,7 +80,8 @@ TEST_F(NewItemsNoticeTest, EachListHasANoticeOfItsOwnThatOpensItsTab) {
     ShowList(plenko::btBug, {3, 1, 2});
     ShowList(plenko::btStory, {2, 1});
     ShowList(plenko::btTodo, {2, 1});
-    ASSERT_TRUE(WaitUntil([&] { return service.Notices().size() == 3 && !Notices().Sending(); }));
+    ASSERT_TRUE(WaitUntil([&] { return service.Notices().size() == 3 && !Notices().Sending(); },
+                          kPatience));
     // The three lists' notices travel independently, so they may arrive in any order.
     std::map<QString, uint> idBySummary;
     for (const ReceivedNotice& notice : service.Notices()) {
@@ -95,14 +97,16 @@ TEST_F(NewItemsNoticeTest, EachListHasANoticeOfItsOwnThatOpensItsTab) {
 
     // The next bugs replace the bug notice alone.
     ShowList(plenko::btBug, {4, 3, 1, 2});
-    ASSERT_TRUE(WaitUntil([&] { return service.Notices().size() == 4 && !Notices().Sending(); }));
+    ASSERT_TRUE(WaitUntil([&] { return service.Notices().size() == 4 && !Notices().Sending(); },
+                          kPatience));
     EXPECT_EQ(service.Notices()[3].replacesId, bugNotice);
     EXPECT_EQ(Notices().CurrentId(plenko::btStory), storyNotice);
 
     service.InvokeAction(storyNotice);
-    ASSERT_TRUE(WaitUntil([&] { return MainInView() && main().CurrentTab() == plenko::btStory; }));
+    ASSERT_TRUE(WaitUntil([&] { return MainInView() && main().CurrentTab() == plenko::btStory; },
+                          kPatience));
     service.InvokeAction(bugNotice);
-    EXPECT_TRUE(WaitUntil([&] { return main().CurrentTab() == plenko::btBug; }));
+    EXPECT_TRUE(WaitUntil([&] { return main().CurrentTab() == plenko::btBug; }, kPatience));
     EXPECT_TRUE(MainInView());
 }
 

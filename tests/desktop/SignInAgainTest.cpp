@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "desktop/AppOnDesktop.h"
 #include "support/Standin.h"
@@ -27,15 +28,15 @@ TEST_F(SignInAgainTest, MainWindowMinimisedBeforeTheSignOutComesBackInFront) {
     TLoginForm& login = windows->login;
     ShowManaged(&login);
     SignInByHand(standin.BaseUrl());
-    ASSERT_TRUE(WaitUntil([&] { return MainInView(); }));
+    ASSERT_TRUE(WaitUntil([&] { return MainInView(); }, kPatience));
     MinimiseToTray();
 
     main().findChild<QAction*>("MenuItemLogout")->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return probe.Viewable(XId(&login)); }));
+    ASSERT_TRUE(WaitUntil([&] { return probe.Viewable(XId(&login)); }, kPatience));
     SignInByHand(standin.BaseUrl());
 
-    EXPECT_TRUE(WaitUntil([&] { return MainInView(); })) << "nothing but the tray icon";
-    EXPECT_TRUE(WaitUntil([&] { return probe.ActiveWindow() == XId(&main()); }));
+    EXPECT_TRUE(WaitUntil([&] { return MainInView(); }, kPatience)) << "nothing but the tray icon";
+    EXPECT_TRUE(WaitUntil([&] { return probe.ActiveWindow() == XId(&main()); }, kPatience));
     EXPECT_FALSE(main().IsMinimisedState());
 }
 

@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QImage>
 #include <QProcess>
+#include <QTest>
 #include <QtEndian>
 #include <memory>
 #include <vector>
@@ -33,7 +34,7 @@ QDBusMessage CallItem(const QString& service, const QString& interface, const QS
     QDBusMessage call = QDBusMessage::createMethodCall(service, kItemPath, interface, member);
     call.setArguments(args);
     QDBusPendingCall pending = bus.asyncCall(call);
-    WaitUntil([&] { return pending.isFinished(); });
+    WaitUntil([&] { return pending.isFinished(); }, kPatience);
     const QDBusMessage reply = pending.reply();
     QDBusConnection::disconnectFromBus(bus.name());
     return reply;
@@ -119,7 +120,7 @@ protected:
 
     // The bus name the program's item registered with the watcher.
     QString Item() {
-        EXPECT_TRUE(WaitUntil([] { return !watcher->Items().isEmpty(); }))
+        EXPECT_TRUE(WaitUntil([] { return !watcher->Items().isEmpty(); }, kPatience))
             << "the tray icon never registered";
         return watcher->Items().isEmpty() ? QString() : watcher->Items().last();
     }
@@ -138,9 +139,9 @@ TEST_F(StatusNotifierTrayTest, ActivatingTheItemBringsTheMainWindowForward) {
     // A click on the item in the panel: the tray sends Activate, never a double click.
     const QDBusMessage reply = CallItem(item, kItemInterface, QStringLiteral("Activate"), {0, 0});
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return MainInView(); }));
+    EXPECT_TRUE(WaitUntil([&] { return MainInView(); }, kPatience));
     EXPECT_FALSE(main().IsMinimisedState());
-    EXPECT_TRUE(WaitUntil([&] { return main().isActiveWindow(); }));
+    EXPECT_TRUE(WaitUntil([&] { return main().isActiveWindow(); }, kPatience));
 
     // A second activation leaves it in view: no toggle.
     CallItem(item, kItemInterface, QStringLiteral("Activate"), {0, 0});
@@ -153,7 +154,7 @@ TEST_F(StatusNotifierTrayTest, BadgeAndHintCountNewItemsUntilTheWindowIsShown) {
     const QString item = Item();
     ASSERT_FALSE(item.isEmpty());
     // The first load, to a closed port, fails; the hint then says so before any counts.
-    ASSERT_TRUE(WaitUntil([&] { return !main().IsLoading(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !main().IsLoading(); }, kPatience));
     const QString appName = Tray()->toolTip();
     const QImage plain = LargestPixmap(ItemProperty(item, QStringLiteral("IconPixmap")));
     ASSERT_FALSE(plain.isNull());
@@ -182,20 +183,26 @@ TEST_F(StatusNotifierTrayTest, BadgeAndHintCountNewItemsUntilTheWindowIsShown) {
         const QString hint = appName + QString::fromUtf8(step.counts);
         EXPECT_EQ(Tray()->toolTip(), hint);
         // What the panel reads from the item.
-        EXPECT_TRUE(WaitUntil([&] {
-            return ToolTipText(ItemProperty(item, QStringLiteral("ToolTip"))).contains(hint);
-        })) << ToolTipText(ItemProperty(item, QStringLiteral("ToolTip"))).toStdString();
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return ToolTipText(ItemProperty(item, QStringLiteral("ToolTip"))).contains(hint);
+            },
+            kPatience))
+            << ToolTipText(ItemProperty(item, QStringLiteral("ToolTip"))).toStdString();
         const QImage badged = LargestPixmap(ItemProperty(item, QStringLiteral("IconPixmap")));
         EXPECT_GT(RedInTopRight(badged), badged.width() * badged.height() / 40);
     }
 
     main().MenuItemOpenClick();
-    ASSERT_TRUE(WaitUntil([&] { return MainInView(); }));
+    ASSERT_TRUE(WaitUntil([&] { return MainInView(); }, kPatience));
     EXPECT_EQ(main().Announcements().BadgeCount(), 0);
     EXPECT_EQ(Tray()->toolTip(), appName);
-    EXPECT_TRUE(WaitUntil([&] {
-        return RedInTopRight(LargestPixmap(ItemProperty(item, QStringLiteral("IconPixmap")))) == 0;
-    }));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return RedInTopRight(LargestPixmap(ItemProperty(item, QStringLiteral("IconPixmap")))) ==
+                   0;
+        },
+        kPatience));
     // Items that arrive while the window is in view are seen there, not counted.
     ShowList(plenko::btBug, {14, 13});
     EXPECT_EQ(main().Announcements().BadgeCount(), 0);
@@ -216,7 +223,8 @@ TEST_F(XEmbedTrayTest, ASingleClickOnTheIconBringsTheMainWindowForward) {
     ASSERT_NE(probe.SelectionOwner("_NET_SYSTEM_TRAY_S0"), XCB_WINDOW_NONE) << "no XEmbed tray";
     ShowMain();
     QWidget* icon = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (icon = TrayIconWindow()) && probe.Viewable(XId(icon)); }));
+    ASSERT_TRUE(WaitUntil([&] { return (icon = TrayIconWindow()) && probe.Viewable(XId(icon)); },
+                          kPatience));
     MinimiseToTray();
 
     // The pointer and button through the X server, as a user's hand moves them.
@@ -229,7 +237,7 @@ TEST_F(XEmbedTrayTest, ASingleClickOnTheIconBringsTheMainWindowForward) {
                    QStringLiteral("1")});
     ASSERT_TRUE(xdotool.waitForFinished(10000)) << "xdotool did not run";
     ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAll().toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return MainInView(); }));
+    EXPECT_TRUE(WaitUntil([&] { return MainInView(); }, kPatience));
     EXPECT_FALSE(main().IsMinimisedState());
 }
 

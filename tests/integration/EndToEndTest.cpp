@@ -17,9 +17,9 @@ namespace {
 
 using integrationtest::Contains;
 using integrationtest::Program;
-using integrationtest::WaitFor;
 using testsupport::Standin;
 using testsupport::TempDir;
+using testsupport::WaitUntil;
 
 TEST(EndToEndTest, RememberedSignInLoadsEveryTabAndStoresTheDigestProtected) {
     TempDir dir;
@@ -35,12 +35,12 @@ TEST(EndToEndTest, RememberedSignInLoadsEveryTabAndStoresTheDigestProtected) {
 
     // Signed in by itself, then the current tab at once and the other three on the next ticks.
     ASSERT_TRUE(
-        WaitFor([&] { return Contains(server.RequestLog(), "m=user&f=login&account=demo"); },
-                std::chrono::seconds(20)));
+        WaitUntil([&] { return Contains(server.RequestLog(), "m=user&f=login&account=demo"); },
+                  std::chrono::seconds(20)));
     const std::vector<std::string> lists = {"m=my&f=todo&type=today", "m=my&f=task&type=assignedTo",
                                             "m=my&f=bug&type=assignedTo",
                                             "m=my&f=story&type=assignedTo"};
-    EXPECT_TRUE(WaitFor(
+    EXPECT_TRUE(WaitUntil(
         [&] {
             const auto log = server.RequestLog();
             return std::all_of(lists.begin(), lists.end(),

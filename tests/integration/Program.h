@@ -11,13 +11,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/Spawn.h"
+#include "support/Wait.h"
 
 namespace integrationtest {
 
@@ -58,30 +57,22 @@ public:
 
     // The wait status once the program has ended within `limit`, else nothing.
     std::optional<int> WaitForEnd(std::chrono::seconds limit) {
-        const auto end = Clock::now() + limit;
-        while (Clock::now() < end) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        std::optional<int> status;
+        testsupport::WaitUntil(
+            [&] {
+                int raw = 0;
+                if (waitpid(pid_, &raw, WNOHANG) != pid_) return false;
                 pid_ = -1;
-                return status;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return std::nullopt;
+                status = raw;
+                return true;
+            },
+            limit);
+        return status;
     }
 
 private:
     pid_t pid_ = -1;
 };
-
-inline bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return condition();
-}
 
 inline bool Contains(const std::vector<std::string>& log, const std::string& part) {
     return std::any_of(log.begin(), log.end(), [&](const std::string& line) {

@@ -21,9 +21,9 @@ namespace {
 using integrationtest::Clock;
 using integrationtest::Contains;
 using integrationtest::Program;
-using integrationtest::WaitFor;
 using testsupport::Standin;
 using testsupport::TempDir;
+using testsupport::WaitUntil;
 
 struct SignalCase {
     const char* name;
@@ -48,8 +48,8 @@ TEST_P(SignalExitTest, SignsOutSavesAndExitsCleanly) {
     ASSERT_TRUE(program.Started());
 
     // Signed in by itself and showing its first list: the sign-in's own save is done.
-    ASSERT_TRUE(WaitFor([&] { return Contains(server.RequestLog(), "m=my&f=todo"); },
-                        std::chrono::seconds(30)));
+    ASSERT_TRUE(WaitUntil([&] { return Contains(server.RequestLog(), "m=my&f=todo"); },
+                          std::chrono::seconds(30)));
 
     // Stand in for a choice made since the sign-in: the file now differs from what the program
     // holds, so only a save on the way out brings it back.

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/Wait.h"
 #include "worker/TBackgroundWorker.h"
 
 namespace testsupport {
@@ -14,6 +17,11 @@ namespace {
 std::unique_ptr<QtTestHost>& Host() {
     static std::unique_ptr<QtTestHost> host;
     return host;
+}
+
+// Between a wait's polls: Qt's event loop for a moment, deferred deletes included.
+void RunQtEvents(std::chrono::milliseconds left) {
+    QTest::qWait(static_cast<int>(std::min<std::chrono::milliseconds::rep>(10, left.count())));
 }
 
 }  // namespace
@@ -45,9 +53,11 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
+        testsupport::SetWaitPause(testsupport::RunQtEvents);
         result = RUN_ALL_TESTS();
         // No worker may outlive the application it posts its completion to.
         worker::TBackgroundWorker::JoinAllAndDropCompletions();
+        testsupport::SetWaitPause(nullptr);
     }
     host.reset();
     return result;

@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QTest>
 #include <QWidget>
-#include <functional>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "support/BrowserRecorder.h"
 #include "support/CleanWindowState.h"
 #include "support/TempDir.h"
+#include "support/Wait.h"
 #include "support/desktop/XProbe.h"
 #include "worker/TBackgroundWorker.h"
 
@@ -33,12 +32,10 @@ inline void SetDisplay(const std::string& display) {
 }
 
 // Long enough for a loaded two-core machine; the waits poll, so a quick desktop is not slowed.
-constexpr int kPatienceMs = 20000;
+constexpr std::chrono::milliseconds kPatience{20000};
 
-// Runs Qt's event loop until the condition holds or the time is up; returns the condition.
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kPatienceMs) {
-    return QTest::qWaitFor(condition, timeoutMs);
-}
+// Runs Qt's event loop until the condition holds or the time is up.
+using testsupport::WaitUntil;
 
 inline xcb_window_t XId(QWidget* window) {
     return static_cast<xcb_window_t>(window->winId());
@@ -62,13 +59,13 @@ protected:
     // Shows the window and waits until the window manager holds it.
     void ShowManaged(QWidget* window) {
         window->show();
-        ASSERT_TRUE(WaitUntil([&] { return probe.Managed(XId(window)); }))
+        ASSERT_TRUE(WaitUntil([&] { return probe.Managed(XId(window)); }, kPatience))
             << window->objectName().toStdString() << " never reached the window manager";
     }
 
     // The manager takes a window first and writes its own view of the states just after.
     bool WaitForStates(xcb_window_t window, const std::vector<std::string>& states,
-                       int timeoutMs = 5000) {
+                       std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
         return WaitUntil(
             [&] {
                 for (const std::string& state : states) {
@@ -76,7 +73,7 @@ protected:
                 }
                 return true;
             },
-            timeoutMs);
+            limit);
     }
 
     testsupport::CleanWindowState clean;

@@ -6,8 +6,10 @@
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -19,6 +21,7 @@
 
 using namespace desktoptest;
 using testing::IsSupersetOf;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -60,7 +63,7 @@ TEST_F(WindowStatesTest, LoginWindowStaysOutOfTaskBarAndPagerOnEveryShow) {
         EXPECT_THAT(probe.NetWmState(id), IsSupersetOf({kSkipTaskbar, kSkipPager}));
         EXPECT_FALSE(probe.InTaskBar(id));
         login.hide();
-        ASSERT_TRUE(WaitUntil([&] { return !probe.Managed(id); }));
+        ASSERT_TRUE(WaitUntil([&] { return !probe.Managed(id); }, kPatience));
     }
 }
 
@@ -97,17 +100,20 @@ TEST_F(WindowStatesTest, HiddenWindowGivesBackItsStoreAndDrawsWhenShownAgain) {
         SCOPED_TRACE(show);
         ShowManaged(&login);
         ASSERT_TRUE(WaitUntil(
-            [&] { return login.backingStore() && login.backingStore()->size() == login.size(); }));
+            [&] { return login.backingStore() && login.backingStore()->size() == login.size(); },
+            kPatience));
         login.hide();
-        ASSERT_TRUE(WaitUntil([&] {
-            const QSize held = login.backingStore() ? login.backingStore()->size() : QSize();
-            return held.isValid() && held.isEmpty();
-        }));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const QSize held = login.backingStore() ? login.backingStore()->size() : QSize();
+                return held.isValid() && held.isEmpty();
+            },
+            kPatience));
         QCoreApplication::processEvents();
         ASSERT_FALSE(xcb_connection_has_error(X11Connection())) << "the X connection broke";
     }
     ShowManaged(&login);
-    EXPECT_TRUE(WaitUntil([&] { return login.backingStore()->size() == login.size(); }));
+    EXPECT_TRUE(WaitUntil([&] { return login.backingStore()->size() == login.size(); }, kPatience));
     EXPECT_THAT(warnings.Seen(), testing::IsEmpty());
 }
 
@@ -120,7 +126,7 @@ TEST_F(WindowStatesTest, WindowAlreadyOnScreenLeavesTheTaskBar) {
     const xcb_window_t id = XId(&window);
     ASSERT_TRUE(probe.InTaskBar(id));
     x11state::KeepOutOfTaskbar(&window);
-    EXPECT_TRUE(WaitForStates(id, {kSkipTaskbar, kSkipPager}, kPatienceMs))
+    EXPECT_TRUE(WaitForStates(id, {kSkipTaskbar, kSkipPager}, kPatience))
         << testing::PrintToString(probe.NetWmState(id));
     EXPECT_FALSE(probe.InTaskBar(id));
 }
@@ -167,7 +173,7 @@ TEST_F(WindowStatesTest, DialogsBelongToTheWindowThatOpensThem) {
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            const bool late = clock.elapsed() > kPatienceMs;
+            const bool late = clock.elapsed() > kPatience.count();
             if (!c.dialog->isVisible()) {
                 if (late) poll.stop();
                 return;
@@ -215,7 +221,7 @@ protected:
         pop().show();
         pop().NewItemsResult = nullptr;
         const xcb_window_t id = XId(&pop());
-        EXPECT_TRUE(WaitUntil([&] { return probe.Viewable(id); }));
+        EXPECT_TRUE(WaitUntil([&] { return probe.Viewable(id); }, kPatience));
         return id;
     }
     int FinalTop() {
@@ -234,7 +240,7 @@ TEST_F(PopWindowOnX11Test, SlidesUpByItselfWithoutTaskBarEntry) {
     std::vector<int> tops;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < kPatienceMs) {
+    while (clock.elapsed() < kPatience.count()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const int top = probe.RootGeometry(id).y;
         if (tops.empty() || tops.back() != top) tops.push_back(top);
@@ -261,14 +267,14 @@ TEST_F(PopWindowOnX11Test, ComesBackAboveAWindowRaisedWhileItSlides) {
     int steps = 0;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < kPatienceMs) {
+    while (clock.elapsed() < kPatience.count()) {
         const int top = probe.RootGeometry(id).y;
         if (top == FinalTop()) break;
         probe.RaiseToTop(other);
         ASSERT_TRUE(probe.Above(other, id));
-        ASSERT_TRUE(WaitUntil([&] { return probe.RootGeometry(id).y != top; }));
+        ASSERT_TRUE(WaitUntil([&] { return probe.RootGeometry(id).y != top; }, kPatience));
         // The step's move and raise come in one go; give the server a moment for both.
-        EXPECT_TRUE(WaitUntil([&] { return probe.Above(id, other); }, 1000))
+        EXPECT_TRUE(WaitUntil([&] { return probe.Above(id, other); }, 1000ms))
             << "covered after the step to " << probe.RootGeometry(id).y;
         if (!probe.Above(id, other)) break;
         ++steps;
@@ -304,7 +310,7 @@ TEST_F(PopWindowOnX11Test, TitleColourFollowsAPointerThatRests) {
         bool hovered = false;
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < kPatienceMs && probe.RootGeometry(id).y != FinalTop()) {
+        while (clock.elapsed() < kPatience.count() && probe.RootGeometry(id).y != FinalTop()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             hovered = hovered || colour() == hover;
         }
@@ -315,7 +321,7 @@ TEST_F(PopWindowOnX11Test, TitleColourFollowsAPointerThatRests) {
         }
         EXPECT_EQ(colour(), c.colour) << colour().name().toStdString();
         pop().Dismiss();
-        ASSERT_TRUE(WaitUntil([&] { return !probe.Viewable(id); }));
+        ASSERT_TRUE(WaitUntil([&] { return !probe.Viewable(id); }, kPatience));
         EXPECT_EQ(colour(), rest) << "hidden with the hover colour";
     }
 }

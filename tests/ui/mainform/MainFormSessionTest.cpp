@@ -3,29 +3,33 @@
 // the server refuses is never repeated.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 
 #include "support/Standin.h"
+#include "support/Wait.h"
 #include "ui/mainform/ListRowsModel.h"
 #include "ui/mainform/MainWindowFixture.h"
 
 using namespace mainformtest;
+using namespace std::chrono_literals;
 using StringsUnit::TextId;
+using testsupport::WaitUntil;
 
 namespace {
 
 constexpr char kTodoList[] = "m=my&f=todo&";
 constexpr char kDiscovery[] = "mode=getconfig";
 constexpr char kSignIn[] = "m=user&f=login&";
+constexpr auto kPatience = 15s;
 
 class SessionTest : public MainWindowTest {
 public:
@@ -47,16 +51,8 @@ public:
         standin.reset();
     }
 
-    bool WaitUntil(const std::function<bool()>& condition, int limitMs = 15000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition() && clock.elapsed() < limitMs) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return condition();
-    }
     void WaitForLoad() {
-        ASSERT_TRUE(WaitUntil([this] { return !main->IsLoading(); }));
+        ASSERT_TRUE(WaitUntil([this] { return !main->IsLoading(); }, kPatience));
     }
 
     // The user reloads the list in view by clicking its tab.
@@ -301,7 +297,7 @@ TEST_F(SessionTest, SignOutDuringTheQuietSignInStopsIt) {
     standin->Set("slowSeconds", "1.5");
     standin->Set("fault", "all-slow");
     Reload();
-    ASSERT_TRUE(WaitUntil([this] { return Requests(kDiscovery) == 1; }));
+    ASSERT_TRUE(WaitUntil([this] { return Requests(kDiscovery) == 1; }, kPatience));
     ASSERT_TRUE(main->IsLoading());
 
     main->LabelPopupMenuBtnLogoutClick();
@@ -335,7 +331,7 @@ TEST_F(SessionTest, SignOutAnswersAtOnceWithAHungServer) {
     // Cut at one second, long before the server's five.
     QElapsedTimer cut;
     cut.start();
-    ASSERT_TRUE(WaitUntil([] { return worker::TBackgroundWorker::LiveWorkers() == 0; }, 4000));
+    ASSERT_TRUE(WaitUntil([] { return worker::TBackgroundWorker::LiveWorkers() == 0; }, 4000ms));
     EXPECT_LT(cut.elapsed(), 3000);
     QTest::qWait(500);
     EXPECT_EQ(Requests("m=user&f=logout"), 1);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <sstream>
 
 #include "support/desktop/DesktopFixture.h"
@@ -47,7 +48,7 @@ protected:
         still.start();
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < kPatienceMs && still.elapsed() < 500) {
+        while (clock.elapsed() < kPatience.count() && still.elapsed() < 500) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             frame = probe.RootGeometry(probe.TopLevel(id));
             if (frame.x != last.x || frame.y != last.y || frame.width != last.width ||
@@ -118,7 +119,8 @@ TEST_F(ScreenFitTest, PopupStopsExactlyInTheWorkAreasCorner) {
         const XRect place = probe.RootGeometry(id);
         return place.y + place.height;
     };
-    ASSERT_TRUE(WaitUntil([&] { return probe.Viewable(id) && bottom() <= work.y + work.height; }))
+    ASSERT_TRUE(WaitUntil([&] { return probe.Viewable(id) && bottom() <= work.y + work.height; },
+                          kPatience))
         << Text(probe.RootGeometry(id)) << " never reached " << Text(work);
     QTest::qWait(300);  // it stays there
     const XRect place = probe.RootGeometry(id);
