@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
@@ -17,7 +16,7 @@
 #include "support/Standin.h"
 #include "support/Wait.h"
 #include "ui/mainform/ListRowsModel.h"
-#include "ui/mainform/MainWindowFixture.h"
+#include "ui/mainform/ServerFixture.h"
 
 using namespace mainformtest;
 using namespace std::chrono_literals;
@@ -31,12 +30,13 @@ constexpr char kDiscovery[] = "mode=getconfig";
 constexpr char kSignIn[] = "m=user&f=login&";
 constexpr auto kPatience = 15s;
 
-class SessionTest : public MainWindowTest {
+class SessionTest : public ServerTest {
 public:
+    // Some tests restart the server; a load may take a quiet sign-in and a second ask.
+    SessionTest() : ServerTest({.restartable = true, .loadPatience = kPatience}) {}
+
     void SetUp() override {
-        MainWindowTest::SetUp();
-        standin = testsupport::Standin::Restartable();
-        ASSERT_NO_FATAL_FAILURE(testsupport::SignInAsDemo(*standin));
+        ASSERT_NO_FATAL_FAILURE(ServerTest::SetUp());
         // Only a sign-in from the login window may write the settings.
         std::filesystem::remove(dir.File("config.json"));
 
@@ -46,14 +46,8 @@ public:
         WaitForLoad();
         ASSERT_FALSE(MessageShown());
     }
-    void TearDown() override {
-        MainWindowTest::TearDown();
-        standin.reset();
-    }
 
-    void WaitForLoad() {
-        ASSERT_TRUE(WaitUntil([this] { return !main->IsLoading(); }, kPatience));
-    }
+    using ServerTest::standin;
 
     // The user reloads the list in view by clicking its tab.
     void Reload() {
@@ -74,12 +68,6 @@ public:
         return plenko::ServerConfig ? plenko::ServerConfig->value("sessionID", std::string())
                                     : std::string();
     }
-    std::string Message() const {
-        return main->findChild<QPlainTextEdit*>("MemoMessager")->toPlainText().toStdString();
-    }
-    bool MessageShown() const {
-        return main->findChild<QWidget*>("PanelMessage")->isVisibleTo(main.get());
-    }
     void ExpectRecovered(const std::string& session) {
         EXPECT_FALSE(MessageShown()) << Message();
         EXPECT_EQ(Requests(kDiscovery), 1);
@@ -95,8 +83,6 @@ public:
         EXPECT_EQ(Message(), StringsUnit::Text(TextId::rserrordatareturned));
         EXPECT_EQ(Requests(kTodoList), 1);
     }
-
-    std::unique_ptr<testsupport::Standin> standin;
 };
 
 // The forms a lost session takes: the server's sign-in page for a session it dropped, and,

@@ -2,23 +2,36 @@
 // "demo".
 #pragma once
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <chrono>
+#include <memory>
+#include <string>
 
 #include "support/Standin.h"
+#include "support/Wait.h"
 #include "ui/mainform/MainWindowFixture.h"
 #include "ui/widgets/NotifyingTimer.h"
 
 namespace mainformtest {
 
+struct ServerOptions {
+    // The server may go down and come back on its port (Standin::Restartable).
+    bool restartable = false;
+    // How long WaitForLoad waits.
+    std::chrono::milliseconds loadPatience{10000};
+};
+
 class ServerTest : public MainWindowTest {
 protected:
+    ServerTest() = default;
+    explicit ServerTest(ServerOptions options) : options_(options) {}
+
     void SetUp() override {
         MainWindowTest::SetUp();
-        standin = std::make_unique<testsupport::Standin>();
-        SignIn();
+        standin = options_.restartable ? testsupport::Standin::Restartable()
+                                       : std::make_unique<testsupport::Standin>();
+        ASSERT_NO_FATAL_FAILURE(SignIn());
     }
     void TearDown() override {
         MainWindowTest::TearDown();
@@ -33,12 +46,9 @@ protected:
     }
     // Runs the event loop until the running load has completed.
     void WaitForLoad() {
-        QElapsedTimer clock;
-        clock.start();
-        while (main->IsLoading() && clock.elapsed() < 10000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        ASSERT_FALSE(main->IsLoading()) << "load did not complete";
+        ASSERT_TRUE(
+            testsupport::WaitUntil([this] { return !main->IsLoading(); }, options_.loadPatience))
+            << "load did not complete";
     }
     // Signed in, bugs seen once, the window in the tray, two new bugs: the popup slides up.
     void PopUpTwoNewBugs() {
@@ -62,6 +72,9 @@ protected:
     }
 
     std::unique_ptr<testsupport::Standin> standin;
+
+private:
+    ServerOptions options_;
 };
 
 }  // namespace mainformtest

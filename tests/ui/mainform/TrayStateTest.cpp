@@ -21,10 +21,10 @@ namespace {
 
 class TrayStateTest : public ServerTest {
 protected:
+    TrayStateTest() : ServerTest({.restartable = true}) {}  // it goes down and comes back below
+
     void SetUp() override {
         ServerTest::SetUp();
-        standin = testsupport::Standin::Restartable();  // it goes down and comes back below
-        SignIn();
         port = standin->Port();
         ShowSignedIn();  // todos loaded at 12:00 by the wall clock
         Find<QTimer>("TimerAutoSync")->stop();
