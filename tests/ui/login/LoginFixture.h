@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/QtTest>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +19,7 @@
 #include "strings/StringsUnit.h"
 #include "support/BrowserRecorder.h"
 #include "support/CleanWindowState.h"
+#include "support/SourceRoot.h"
 #include "support/TempDir.h"
 #include "support/VersionText.h"
 #include "ui/LoginFormUnit.h"
@@ -32,11 +32,6 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace logintest {
-
-// From the fixtures folder's absolute path: __FILE__ is relative when ccache rewrites paths.
-inline std::filesystem::path SourceRoot() {
-    return std::filesystem::path(PLENKO_TEST_FIXTURES).parent_path().parent_path();
-}
 
 inline QString Q(StringsUnit::TextId id) {
     return QString::fromStdString(StringsUnit::Text(id));
@@ -51,7 +46,7 @@ class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::SetSecretKeyFileForTesting(dir.File("secret.key"));
-        i18n::TLocalizedForm::SetCatalogueFolders({SourceRoot().string()});
+        i18n::TLocalizedForm::SetCatalogueFolders({testsupport::SourceRoot().string()});
         i18n::TLocalizedForm::SetCatalogueName("plenko-notifier");
         testsupport::RecordOpenedUrls(opened);
     }

@@ -11,6 +11,7 @@
 
 #include "i18n/LocalizedForms.h"
 #include "platform/Autostart.h"
+#include "support/SourceRoot.h"
 #include "ui/mainform/MainWindowFixture.h"
 
 using namespace mainformtest;
@@ -102,8 +103,7 @@ TEST_F(AutostartChoiceTest, EntryThatCannotBeWrittenIsReportedAndLeftUnchecked) 
 }
 
 TEST_F(AutostartChoiceTest, ItemsFollowTheLanguage) {
-    i18n::TLocalizedForm::SetCatalogueFolders(
-        {std::filesystem::path(PLENKO_TEST_FIXTURES).parent_path().parent_path().string()});
+    i18n::TLocalizedForm::SetCatalogueFolders({testsupport::SourceRoot().string()});
     i18n::TLocalizedForm::SetCatalogueName("plenko-notifier");
     for (const auto& [code, caption] : std::vector<std::pair<const char*, const char*>>{
              {"en", "Start at login"}, {"zh_tw", "開機啟動"}, {"zh_cn", "开机启动"}}) {

@@ -17,6 +17,7 @@
 #include "api/Settings.h"
 #include "i18n/LocalizedForms.h"
 #include "platform/AtomicFile.h"
+#include "support/SourceRoot.h"
 #include "ui/mainform/MainWindowFixture.h"
 
 using namespace mainformtest;
@@ -198,8 +199,7 @@ TEST_F(DesktopNotifyChoiceTest, ChoiceThatCannotBeSavedOnAFullDiskGoesBackAndIsS
 
 TEST_F(DesktopNotifyChoiceTest, ItemsAndTrayHintFollowTheLanguage) {
     // The source tree's catalogues, as the installed program finds them beside itself.
-    i18n::TLocalizedForm::SetCatalogueFolders(
-        {std::filesystem::path(PLENKO_TEST_FIXTURES).parent_path().parent_path().string()});
+    i18n::TLocalizedForm::SetCatalogueFolders({testsupport::SourceRoot().string()});
     i18n::TLocalizedForm::SetCatalogueName("plenko-notifier");
     main->Announcements().Count(plenko::btBug, 2);
     struct Case {

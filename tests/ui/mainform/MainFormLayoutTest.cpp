@@ -12,6 +12,7 @@
 #include <QToolTip>
 
 #include "i18n/LocalizedForms.h"
+#include "support/SourceRoot.h"
 #include "ui/look/Look.h"
 #include "ui/mainform/ServerFixture.h"
 
@@ -19,10 +20,6 @@ using namespace mainformtest;
 using plenko::BrowseType;
 
 namespace {
-
-std::filesystem::path SourceRoot() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
-}
 
 const char* const kTabLabels[] = {"LabelTab1", "LabelTab2", "LabelTab3", "LabelTab4"};
 const char* const kFilterBars[] = {"PanelMenuTodo", "PanelMenuTask", "PanelMenuBug",
@@ -33,7 +30,7 @@ class LanguagesTest : public ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
-        i18n::TLocalizedForm::SetCatalogueFolders({SourceRoot().string()});
+        i18n::TLocalizedForm::SetCatalogueFolders({testsupport::SourceRoot().string()});
         i18n::TLocalizedForm::SetCatalogueName("plenko-notifier");
     }
 };

@@ -9,12 +9,12 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "i18n/LocalizedForms.h"
+#include "support/SourceRoot.h"
 #include "ui/mainform/MainWindowFixture.h"
 
 using namespace mainformtest;
@@ -35,8 +35,7 @@ class TextRoomTest : public MainWindowTest, public ::testing::WithParamInterface
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        i18n::TLocalizedForm::SetCatalogueFolders(
-            {std::filesystem::path(PLENKO_TEST_FIXTURES).parent_path().parent_path().string()});
+        i18n::TLocalizedForm::SetCatalogueFolders({testsupport::SourceRoot().string()});
         i18n::TLocalizedForm::SetCatalogueName("plenko-notifier");
         main->ApplyLanguage(GetParam());
         main->show();

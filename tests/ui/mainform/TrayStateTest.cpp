@@ -7,11 +7,11 @@
 #include <QLabel>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "i18n/LocalizedForms.h"
+#include "support/SourceRoot.h"
 #include "ui/mainform/ServerFixture.h"
 
 using namespace mainformtest;
@@ -81,8 +81,7 @@ TEST_F(TrayStateTest, ListThatCannotBeReadIsNamedInTheLanguageInUse) {
                   StringsUnit::Format(TextId::rstraylastrefresh, "12:00"));
 
     // The source tree's catalogues, as the installed program finds them beside itself.
-    i18n::TLocalizedForm::SetCatalogueFolders(
-        {std::filesystem::path(PLENKO_TEST_FIXTURES).parent_path().parent_path().string()});
+    i18n::TLocalizedForm::SetCatalogueFolders({testsupport::SourceRoot().string()});
     i18n::TLocalizedForm::SetCatalogueName("plenko-notifier");
     main->ApplyLanguage("en");
     WaitForLoad();

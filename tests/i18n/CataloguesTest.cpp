@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "strings/Catalogue.h"
-#include "ui/login/LoginFixture.h"
+#include "strings/StringsUnit.h"
+#include "support/SourceRoot.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using logintest::SourceRoot;
+using testsupport::SourceRoot;
 
 struct Entry {
     std::string msgid;
