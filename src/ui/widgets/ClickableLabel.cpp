@@ -1,19 +1,123 @@
 #include "ui/widgets/ClickableLabel.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "ui/look/Look.h"
-#include "ui/widgets/AccessibleRoles.h"
+
+namespace {
+
+// A caption as it is read: without the arrow and the cross that only draw a menu or a close.
+QString SpokenText(const QString& caption) {
+    QString spoken = caption;
+    spoken.remove(QChar(0x25BC)).remove(QChar(0x00D7));  // ▼ ×
+    return spoken.trimmed();
+}
+
+QAccessible::Role RoleOf(ClickableLabel::Kind kind) {
+    switch (kind) {
+        case ClickableLabel::Kind::Button:
+            return QAccessible::Button;
+        case ClickableLabel::Kind::MenuButton:
+            // A button that has a popup: screen readers know it better than a menu button.
+            return QAccessible::Button;
+        case ClickableLabel::Kind::Link:
+            return QAccessible::Link;
+        case ClickableLabel::Kind::Tab:
+            return QAccessible::PageTab;
+        case ClickableLabel::Kind::Choice:
+            return QAccessible::RadioButton;
+        case ClickableLabel::Kind::Plain:
+            break;
+    }
+    return QAccessible::StaticText;
+}
+
+class AccessibleLabel : public QAccessibleWidget {
+public:
+    explicit AccessibleLabel(ClickableLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    ClickableLabel* Label() const { return static_cast<ClickableLabel*>(widget()); }
+
+    QAccessible::Role role() const override { return RoleOf(Label()->LabelKind()); }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            const QString name = Label()->accessibleName();
+            return name.isEmpty() ? SpokenText(Label()->text()) : name;
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        switch (Label()->LabelKind()) {
+            case ClickableLabel::Kind::Tab:
+                state.selectable = true;
+                state.selected = Label()->Chosen();
+                break;
+            case ClickableLabel::Kind::Choice:
+                state.checkable = true;
+                state.checked = Label()->Chosen();
+                break;
+            case ClickableLabel::Kind::MenuButton:
+                state.hasPopup = true;
+                break;
+            default:
+                break;
+        }
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (Label()->LabelKind() == ClickableLabel::Kind::Plain || !Label()->isEnabled())
+            return names;
+        const QString press = Label()->LabelKind() == ClickableLabel::Kind::MenuButton
+                                  ? QAccessibleActionInterface::showMenuAction()
+                                  : QAccessibleActionInterface::pressAction();
+        names.prepend(press);
+        return names;
+    }
+
+    void doAction(const QString& action) override {
+        if (action == QAccessibleActionInterface::pressAction() ||
+            action == QAccessibleActionInterface::showMenuAction()) {
+            Label()->Activate();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface* LabelInterface(const QString&, QObject* object) {
+    // Every ClickableLabel, whatever its kind now: Qt keeps the first interface it made.
+    if (auto* label = qobject_cast<ClickableLabel*>(object)) return new AccessibleLabel(label);
+    return nullptr;
+}
+
+// What screen readers are told of a label: its kind as a role (button, menu button, link,
+// page tab, radio-like choice), its chosen state and a press action.
+void InstallLabelInterface() {
+    static const bool installed = [] {
+        QAccessible::installFactory(LabelInterface);
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace
 
 // Captions come from catalogues and settings too: shown as they are, never read as markup.
 ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setFocusPolicy(Qt::NoFocus);
-    widgets::InstallAccessibleRoles();
+    InstallLabelInterface();
 }
 
 void ClickableLabel::Activate() {
