@@ -2,21 +2,19 @@
 // the sizes trays use, and a desktop notification of new items as the running notification
 // daemon draws it (scripts/desktop-screenshots.sh runs one under Xvfb). Argument: the output
 // folder.
-#include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-#include <QTimer>
 #include <cstdio>
 
 #include "api/ApiState.h"
 #include "pictures/SvgPicture.h"
 #include "plenko/Version.h"
+#include "screenshots/Shots.h"
 #include "ui/look/Resources.h"
 #include "ui/widgets/DesktopNotifications.h"
 #include "ui/widgets/TrayBadge.h"
@@ -24,18 +22,6 @@
 namespace {
 
 const QString kAppIcon = QStringLiteral(":/icons/app.svg");
-
-void Settle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool Save(const QImage& image, const QString& path) {
-    const bool ok = image.save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
 
 // Large icons with no badge, one item and more than nine, over a strip as a dark panel shows
 // the icon at the sizes trays ask for.
@@ -86,7 +72,7 @@ bool NotificationPicture(const QString& path) {
             std::fprintf(stderr, "no notification daemon on the session bus\n");
             return false;
         }
-        Settle(100);
+        shots::Settle(100);
     }
     DesktopNotifications notices;
     notices.SetApplication(QString::fromUtf8("Plenko桌面提醒工具"), QStringLiteral(PLENKO_APP_ID),
@@ -96,29 +82,23 @@ bool NotificationPicture(const QString& path) {
                  {QString::fromUtf8("#1042 登录页在窄屏上按钮错位"),
                   QString::fromUtf8("#1041 导出报表时日期格式不对"),
                   QString::fromUtf8("#1039 搜索结果分页后丢失筛选条件")});
-    Settle(1500);
+    shots::Settle(1500);
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     const QRect drawn = Drawn(screen);
     if (drawn.isEmpty()) {
         std::fprintf(stderr, "the daemon drew nothing\n");
         return false;
     }
-    return Save(screen.copy(drawn.adjusted(-12, -12, 12, 12) & screen.rect()), path);
+    return shots::Save(screen.copy(drawn.adjusted(-12, -12, 12, 12) & screen.rect()), path);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s output-folder\n", argv[0]);
-        return 2;
-    }
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    InitTrayResources();
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(out);
-    bool ok = Save(BadgePicture(), out + "/tray-badge.png");
-    ok = NotificationPicture(out + "/desktop-notification.png") && ok;
-    return ok ? 0 : 1;
+    return shots::Run(argc, argv, [](const QString& out) {
+        InitTrayResources();
+        bool ok = shots::Save(BadgePicture(), out + "/tray-badge.png");
+        ok = NotificationPicture(out + "/desktop-notification.png") && ok;
+        return ok;
+    });
 }

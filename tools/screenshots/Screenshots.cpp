@@ -1,16 +1,12 @@
 // Renders the README's pictures: the main window on each tab with sample items, the message
 // panel with an error, and the new-items popup. Argument: the output folder.
 #include <QApplication>
-#include <QDir>
-#include <QEventLoop>
-#include <QPixmap>
-#include <QTimer>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "api/PlenkoAPIUnit.h"
+#include "screenshots/Shots.h"
 #include "ui/MainFormUnit.h"
 #include "ui/PopWindowUnit.h"
 #include "ui/widgets/ClickableLabel.h"
@@ -46,32 +42,9 @@ std::unique_ptr<plenko::TDataResult> MakeList(plenko::BrowseType tab,
     return result;
 }
 
-// A local loop: QApplication::quit() would close every window first.
-void Settle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool Save(QWidget* widget, const QString& path) {
-    const bool ok = widget->grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s output-folder\n", argv[0]);
-        return 2;
-    }
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
+bool Draw(const QString& out) {
     QApplication::setQuitOnLastWindowClosed(false);
     plenko::InitPlenkoAPI();
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(out);
 
     TMainForm mainForm;
     TPopWindow pop;
@@ -110,15 +83,15 @@ int main(int argc, char** argv) {
         mainForm.ShowTabData(results.back().get(), tab);
     }
     mainForm.show();  // its first show asks for loads; with no server they fail quietly
-    Settle(1500);
+    shots::Settle(1500);
     mainForm.HideMessage();
     bool ok = true;
     for (int t = 0; t < plenko::kBrowseTypeCount; ++t) {
         auto* label = mainForm.findChild<ClickableLabel*>(tabs[t]);
         mainForm.ChangeTab(static_cast<plenko::BrowseType>(t), label);
-        Settle(200);
+        shots::Settle(200);
         mainForm.HideMessage();
-        ok &= Save(&mainForm, out + "/" + names[t]);
+        ok &= shots::Save(&mainForm, out + "/" + names[t]);
     }
 
     mainForm.ChangeTab(plenko::btBug, mainForm.findChild<ClickableLabel*>("LabelTab3"));
@@ -126,8 +99,8 @@ int main(int argc, char** argv) {
         "无法连接到 Plenko 服务器，请检查网络和服务器地址。\r\nRequest get: "
         "https://plenko.example.com/index.php?m=bug&f=browse&sid=***",
         "danger");
-    Settle(200);
-    ok &= Save(&mainForm, out + "/main-error.png");
+    shots::Settle(200);
+    ok &= shots::Save(&mainForm, out + "/main-error.png");
 
     // The popup with two new bugs, as a sync would announce them.
     auto fresh = MakeList(plenko::btBug,
@@ -140,8 +113,14 @@ int main(int argc, char** argv) {
     pop.NewItemsResult = fresh.get();
     pop.show();
     pop.NewItemsResult = nullptr;
-    Settle(1500);  // let it slide in
-    ok &= Save(&pop, out + "/popup.png");
+    shots::Settle(1500);  // let it slide in
+    ok &= shots::Save(&pop, out + "/popup.png");
     mainForm.ExitApp();
-    return ok ? 0 : 1;
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return shots::Run(argc, argv, Draw);
 }
