@@ -59,13 +59,25 @@ void ShowWindow(TMainForm& form) {
     QApplication::processEvents();
 }
 
-void BM_ShowTabData(benchmark::State& state) {
+// The window shown with `count` tasks, every one already known, around `iteration`, which is
+// run once an iteration with the window and the tasks; afterwards the grid must hold them all.
+template <typename Iteration>
+void OnShownTasks(benchmark::State& state, Iteration iteration) {
     const int count = static_cast<int>(state.range(0));
     TMainForm form;
     ShowWindow(form);
     const plenko::TDataResult items = MakeTasks(count);
     form.ShowTabData(Copy(items).get(), plenko::btTask);  // seeds the known ids
-    for (auto _ : state) {
+    for (auto _ : state) iteration(form, items);
+    QApplication::processEvents();
+    if (form.Grid(plenko::btTask)->model()->rowCount() != count) {
+        state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_ShowTabData(benchmark::State& state) {
+    OnShownTasks(state, [&state](TMainForm& form, const plenko::TDataResult& items) {
         state.PauseTiming();
         auto result = Copy(items);
         QApplication::processEvents();
@@ -74,23 +86,13 @@ void BM_ShowTabData(benchmark::State& state) {
         state.PauseTiming();
         result.reset();
         state.ResumeTiming();
-    }
-    QApplication::processEvents();
-    if (form.Grid(plenko::btTask)->model()->rowCount() != count) {
-        state.SkipWithError("wrong row count");
-    }
-    state.SetItemsProcessed(state.iterations() * count);
+    });
 }
 
 // What the window thread does when a load's result arrives: the completion shows it (the rows
 // move into the grid, as nobody holds the result afterwards) and releases it.
 void BM_LoadTabDataCompleted(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    TMainForm form;
-    ShowWindow(form);
-    const plenko::TDataResult items = MakeTasks(count);
-    form.ShowTabData(Copy(items).get(), plenko::btTask);  // seeds the known ids
-    for (auto _ : state) {
+    OnShownTasks(state, [&state](TMainForm& form, const plenko::TDataResult& items) {
         state.PauseTiming();
         auto record = std::make_unique<worker::TRunWorkerCompletedEventArgs>();
         record->Success = true;
@@ -100,12 +102,7 @@ void BM_LoadTabDataCompleted(benchmark::State& state) {
         state.ResumeTiming();
         form.LoadTabDataCompleted(*record);
         record.reset();
-    }
-    QApplication::processEvents();
-    if (form.Grid(plenko::btTask)->model()->rowCount() != count) {
-        state.SkipWithError("wrong row count");
-    }
-    state.SetItemsProcessed(state.iterations() * count);
+    });
 }
 
 // A reply whose first item, in view, has a 4 MB id and a 4 MB status among 100 ordinary ones:
