@@ -1,5 +1,6 @@
 # Shared by the probe scripts: builds the probes, makes a throw-away certificate and starts the
-# stand-in over HTTPS. Sourced; sets ROOT, BUILD, WORK, URL, CA and defines on_desktop.
+# stand-in over HTTPS. Sourced; sets ROOT, BUILD, WORK, URL, CA and BUNDLE; defines on_desktop,
+# start_standin, start_http_standin, signed_in_settings, start_program and median3.
 # BUILD names the build folder (default build-bench, Release); JOBS the build's parallel jobs.
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -65,7 +66,41 @@ start_standin() {
     exit 1
 }
 
+# start_http_standin: a stand-in over HTTP beside the one over HTTPS, for the scripts that set
+# one against the other; sets HTTP_URL, and HTTPS_URL to URL.
+start_http_standin() {
+    HTTPS_URL=$URL
+    start_standin
+    HTTP_URL=$STANDIN_URL
+}
+
 # The middle of three numbers.
 median3() {
     printf '%s\n' "$@" | sort -n | sed -n 2p
+}
+
+# signed_in_settings DIR URL [CAFILE]: a home, a runtime folder and a settings folder in DIR
+# with which the program signs in by itself (a remembered automatic sign-in as demo) to URL,
+# trusting CAFILE ("/Tls/CaFile") beside the system's roots when one is given.
+signed_in_settings() {
+    mkdir -p "$1/settings" "$1/runtime" "$1/home"
+    chmod 700 "$1/runtime"
+    _tls=
+    [ -n "${3:-}" ] && _tls=",\"Tls\":{\"CaFile\":\"$3\"}"
+    _digest=$(printf demo123 | md5sum | cut -d' ' -f1)
+    printf '{"User":{"Account":"demo","Url":"%s","PassMd5":"%s","Role":"","AutoSignIn":true,"Lang":"zh_cn"},"LastLoginTime":46000.5,"CloseOption":1%s}\n' \
+        "$2" "$_digest" "$_tls" >"$1/settings/config.json"
+}
+
+# start_program DIR ERRFILE [ARGS...]: the program in the background with DIR's folders (see
+# signed_in_settings), off the session bus, its stderr in ERRFILE; sets PROGRAM_PID.
+start_program() {
+    _dir=$1
+    _err=$2
+    shift 2
+    env -u DBUS_SESSION_BUS_ADDRESS HOME="$_dir/home" XDG_CONFIG_HOME="$_dir/home/.config" \
+        XDG_DATA_HOME="$_dir/home/.local/share" XDG_RUNTIME_DIR="$_dir/runtime" \
+        "$BUILD/src/app/plenko-notifier" "$@" --settings-dir "$_dir/settings" \
+        2>"$_err" >/dev/null &
+    PROGRAM_PID=$!
 }

@@ -12,9 +12,7 @@
 . "$(dirname "$0")/common.sh"
 cd "$WORK"
 RUNS=${RUNS:-5}
-HTTPS_URL=$URL
-start_standin
-HTTP_URL=$STANDIN_URL
+start_http_standin
 
 echo "== the client alone"
 "$BUILD/bench/plenko_bench_https" "${ROUNDS:-15}"
@@ -32,19 +30,10 @@ trace_ms() {
 start_once() {
     scheme=${1%%:*}
     dir=$(mktemp -d "$WORK/run.XXXXXX")
-    mkdir -p "$dir/settings" "$dir/runtime" "$dir/home"
-    chmod 700 "$dir/runtime"
-    tls=
-    [ -n "${2:-}" ] && tls=",\"Tls\":{\"CaFile\":\"$2\"}"
-    digest=$(printf demo123 | md5sum | cut -d' ' -f1)
-    printf '{"User":{"Account":"demo","Url":"%s","PassMd5":"%s","Role":"","AutoSignIn":true,"Lang":"zh_cn"},"LastLoginTime":46000.5,"CloseOption":1%s}\n' \
-        "$1" "$digest" "$tls" >"$dir/settings/config.json"
+    signed_in_settings "$dir" "$1" "${2:-}"
     began=$(now_ms)
-    env -u DBUS_SESSION_BUS_ADDRESS HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" \
-        XDG_DATA_HOME="$dir/home/.local/share" XDG_RUNTIME_DIR="$dir/runtime" \
-        "$BUILD/src/app/plenko-notifier" --verbose --settings-dir "$dir/settings" \
-        2>"$dir/err" >/dev/null &
-    pid=$!
+    start_program "$dir" "$dir/err" --verbose
+    pid=$PROGRAM_PID
     for _ in $(seq 600); do
         [ "$(grep -c 'END: LoadDataList | ok' "$dir/err")" -ge 4 ] && break
         kill -0 "$pid" 2>/dev/null || break

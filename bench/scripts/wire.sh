@@ -8,9 +8,7 @@
 . "$(dirname "$0")/common.sh"
 cd "$WORK"
 SECONDS_RUN=${SECONDS_RUN:-300}
-HTTPS_URL=$URL
-start_standin
-HTTP_URL=$STANDIN_URL
+start_http_standin
 
 PIDS=
 run_copy() { # NAME URL [CAFILE]
@@ -26,17 +24,9 @@ run_copy() { # NAME URL [CAFILE]
         sleep 0.1
     done
     dir=$WORK/$name
-    mkdir -p "$dir/settings" "$dir/runtime" "$dir/home"
-    chmod 700 "$dir/runtime"
-    tls=
-    [ -n "${3:-}" ] && tls=",\"Tls\":{\"CaFile\":\"$3\"}"
-    digest=$(printf demo123 | md5sum | cut -d' ' -f1)
-    printf '{"User":{"Account":"demo","Url":"%s://127.0.0.1:%s","PassMd5":"%s","Role":"","AutoSignIn":true,"Lang":"zh_cn"},"LastLoginTime":46000.5,"CloseOption":1%s}\n' \
-        "${2%%:*}" "$relay" "$digest" "$tls" >"$dir/settings/config.json"
-    env -u DBUS_SESSION_BUS_ADDRESS HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" \
-        XDG_DATA_HOME="$dir/home/.local/share" XDG_RUNTIME_DIR="$dir/runtime" \
-        "$BUILD/src/app/plenko-notifier" --settings-dir "$dir/settings" >/dev/null 2>&1 &
-    EXTRA_PIDS="$EXTRA_PIDS $!"
+    signed_in_settings "$dir" "${2%%:*}://127.0.0.1:$relay" "${3:-}"
+    start_program "$dir" /dev/null
+    EXTRA_PIDS="$EXTRA_PIDS $PROGRAM_PID"
 }
 
 run_copy http "$HTTP_URL"
