@@ -40,6 +40,16 @@ bool ReadDiscoveryReply(const std::string& body, Json& config) {
     return true;
 }
 
+// The discovery request: `url` and `failure` say what it asked and how it failed, and
+// result.Unreachable whether no server answered at all.
+std::string FetchDiscovery(HandleResult& result, std::string& url, TransferFailure& failure) {
+    url = User.Url + "/index.php?mode=getconfig";
+    result.Unreachable = false;
+    std::string body = HttpGet(url, &failure);
+    result.Unreachable = body.empty() && failure.unreachable;
+    return body;
+}
+
 }  // namespace
 
 bool AcceptDiscoveryReply(const std::string& body) {
@@ -62,11 +72,8 @@ void GetConfig(HandleResult& result) {
     std::string body;
     TransferFailure failure;
     try {
-        url = User.Url + "/index.php?mode=getconfig";
         result.Success = true;
-        result.Unreachable = false;
-        body = HttpGet(url, &failure);
-        result.Unreachable = body.empty() && failure.unreachable;
+        body = FetchDiscovery(result, url, failure);
         result.Success = AcceptDiscoveryReply(body);
     } catch (...) {
         result.Success = false;
@@ -168,10 +175,7 @@ void QuietSignIn(HandleResult& result, Json& newConfig, bool& refused) {
     std::string body;
     TransferFailure failure;
     try {
-        url = User.Url + "/index.php?mode=getconfig";
-        result.Unreachable = false;
-        body = HttpGet(url, &failure);
-        result.Unreachable = body.empty() && failure.unreachable;
+        body = FetchDiscovery(result, url, failure);
         Json config;
         if (!ReadDiscoveryReply(body, config)) {
             SetFailure(result, TextId::rserrorcannotconnectplenko, url, body, failure);
