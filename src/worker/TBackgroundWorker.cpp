@@ -36,6 +36,20 @@ void EndOnFailedAllocation() {
     ReportError("worker", "out of memory");
 }
 
+// Runs `body`; nothing it throws goes further, and what it threw is reported under `where`.
+template <typename Body>
+void RunGuarded(const char* where, Body&& body) {
+    try {
+        body();
+    } catch (const std::bad_alloc&) {
+        EndOnFailedAllocation();
+    } catch (const std::exception& error) {
+        ReportError(where, error.what());
+    } catch (...) {
+        ReportError(where, "unknown exception");
+    }
+}
+
 }  // namespace
 
 // The operating-system thread of one worker. Besides running the body it carries two
@@ -143,16 +157,10 @@ void TBackgroundWorker::Execute() {
     TRunWorkerCompletedEventArgs local;
     if (DoWork) {
         // The work ended by an exception: the completion gets the empty record.
-        try {
+        RunGuarded("worker", [&] {
             DoWork(Argument, local);
             CompletedArgs = std::move(local);
-        } catch (const std::bad_alloc&) {
-            EndOnFailedAllocation();
-        } catch (const std::exception& error) {
-            ReportError("worker", error.what());
-        } catch (...) {
-            ReportError("worker", "unknown exception");
-        }
+        });
     }
 
     // Read before the hand-over: after it, the window thread may delete this worker at any
@@ -198,15 +206,7 @@ void TBackgroundWorker::Relay() {
     thread_->AcquireBody();
     if (RunWorkerCompleted) {
         // Nothing may escape into the event loop.
-        try {
-            RunWorkerCompleted(CompletedArgs);
-        } catch (const std::bad_alloc&) {
-            EndOnFailedAllocation();
-        } catch (const std::exception& error) {
-            ReportError("worker completion", error.what());
-        } catch (...) {
-            ReportError("worker completion", "unknown exception");
-        }
+        RunGuarded("worker completion", [this] { RunWorkerCompleted(CompletedArgs); });
     }
     delete this;  // joins the thread
 }
