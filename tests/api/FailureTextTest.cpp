@@ -7,8 +7,16 @@
 #include "api/SignIn.h"
 #include "support/LoopbackServer.h"
 
-namespace plenko {
 namespace {
+
+using plenko::FailureText;
+using plenko::GetAPI;
+using plenko::GetConfig;
+using plenko::HandleResult;
+using plenko::Json;
+using plenko::ServerConfig;
+using plenko::SignInDigest;
+using plenko::User;
 
 std::string Repeat(const std::string& unit, size_t times) {
     std::string text;
@@ -139,4 +147,3 @@ TEST_F(FailureTextReplyTest, LargePageInPlaceOfTheDiscoveryReplyIsQuotedByItsSta
 }
 
 }  // namespace
-}  // namespace plenko

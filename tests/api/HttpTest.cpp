@@ -29,9 +29,18 @@
 
 extern char** environ;
 
-namespace plenko {
 namespace {
 
+using plenko::HandleResult;
+using plenko::HttpGet;
+using plenko::HttpGetWithTimeout;
+using plenko::Json;
+using plenko::Logout;
+using plenko::ServerConfig;
+using plenko::SetHttpCaFileForTesting;
+using plenko::SetHttpTransferLimitForTesting;
+using plenko::TransferAbortScope;
+using plenko::User;
 using namespace std::chrono_literals;
 using testsupport::BindLoopback;
 using testsupport::LoopbackServer;
@@ -342,4 +351,3 @@ TEST_F(HttpsTest, CertificateChainAndHostNameAreVerified) {
 }
 
 }  // namespace
-}  // namespace plenko

@@ -11,8 +11,31 @@
 #include "api/ReplyJson.h"
 #include "support/LoopbackServer.h"
 
-namespace plenko {
 namespace {
+
+using plenko::btTask;
+using plenko::HandleResult;
+using plenko::Json;
+using plenko::JsonDepthWithinLimit;
+using plenko::LoadDataList;
+using plenko::LoadUserConfig;
+using plenko::Md5Hex;
+using plenko::ReadArray;
+using plenko::ReadBool;
+using plenko::ReadDouble;
+using plenko::ReadInt;
+using plenko::ReadInt64;
+using plenko::ReadObject;
+using plenko::ReadSettingText;
+using plenko::ReadString;
+using plenko::ReplaceUndecodable;
+using plenko::ReplyJson;
+using plenko::SaveUserConfig;
+using plenko::SignIn;
+using plenko::TDataResult;
+using plenko::today;
+using plenko::User;
+using plenko::WidenNumbers;
 
 TEST(JsonReadTest, ReadIntRoundsAndClamps) {
     struct Case {
@@ -332,4 +355,3 @@ TEST_F(DeepNestingTest, SettingsFileDeeperThanTheLimitIsCorrupt) {
 }
 
 }  // namespace
-}  // namespace plenko

@@ -8,8 +8,16 @@
 #include "api/ReplyJson.h"
 #include "api/SignInReplies.h"
 
-namespace plenko {
 namespace {
+
+using plenko::AcceptDiscoveryReply;
+using plenko::ApiError;
+using plenko::GetAPI;
+using plenko::Json;
+using plenko::Md5Hex;
+using plenko::ServerConfig;
+using plenko::SignInReplyAccepted;
+using plenko::User;
 
 class ReplyJsonTest : public apitest::ApiTest {};
 
@@ -81,4 +89,3 @@ TEST_F(ReplyJsonTest, SignInStatusIsTheLastOneSent) {
 }
 
 }  // namespace
-}  // namespace plenko

@@ -6,8 +6,22 @@
 #include "support/CleanState.h"
 #include "support/LoopbackServer.h"
 
-namespace plenko {
 namespace {
+
+using plenko::ApiError;
+using plenko::btTask;
+using plenko::GetAPI;
+using plenko::InitPlenkoAPI;
+using plenko::Json;
+using plenko::LoadDataList;
+using plenko::Md5Hex;
+using plenko::PageRecord;
+using plenko::PageRecords;
+using plenko::ParamList;
+using plenko::ServerConfig;
+using plenko::SignInDigest;
+using plenko::today;
+using plenko::User;
 
 // A signed-in user and a discovery reply in one of the two styles.
 class RequestUrlsTest : public ::testing::Test {
@@ -304,4 +318,3 @@ TEST_F(PageRequestTest, FirstPageReloadRefreshesTheWholePager) {
 }
 
 }  // namespace
-}  // namespace plenko

@@ -282,8 +282,6 @@ TEST_F(SignInTest, LogoutAlwaysSucceeds) {
     EXPECT_EQ(unreachable.Message, "kept");
 }
 
-}  // namespace
-
 // Only a server that could not be reached is worth trying again by itself: whatever it answered
 // (a refusal, an empty or broken reply) stays as it is until the user acts.
 struct ReachCase {
@@ -322,3 +320,5 @@ INSTANTIATE_TEST_SUITE_P(
                       ReachCase{"emptyDiscovery", "discovery-empty", "demo123", false, false},
                       ReachCase{"htmlDiscovery", "discovery-html", "demo123", false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -4,8 +4,34 @@
 #include "support/CleanState.h"
 #include "support/VersionText.h"
 
-namespace plenko {
 namespace {
+
+using plenko::BrowseSubTypeNames;
+using plenko::BrowseSubTypes;
+using plenko::BrowseTypeListNames;
+using plenko::BrowseTypeNames;
+using plenko::BrowseTypes;
+using plenko::btBug;
+using plenko::btStory;
+using plenko::btTask;
+using plenko::btTodo;
+using plenko::closedBy;
+using plenko::DestroyPlenkoAPI;
+using plenko::FormatVersion;
+using plenko::InitPlenkoAPI;
+using plenko::Json;
+using plenko::kBrowseSubTypeCount;
+using plenko::kBrowseTypeCount;
+using plenko::Max;
+using plenko::Min;
+using plenko::PageRecord;
+using plenko::PageRecords;
+using plenko::ResetPlenkoAPIForTesting;
+using plenko::resolvedBy;
+using plenko::ServerConfig;
+using plenko::TDataResult;
+using plenko::today;
+using plenko::User;
 
 class StateTest : public ::testing::Test {
 protected:
@@ -130,4 +156,3 @@ TEST(MaxMinTest, PickTheRightOne) {
 }
 
 }  // namespace
-}  // namespace plenko

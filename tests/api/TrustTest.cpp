@@ -19,7 +19,18 @@
 
 namespace {
 
-using namespace plenko;
+using plenko::assignedTo;
+using plenko::btTodo;
+using plenko::GetConfig;
+using plenko::HandleResult;
+using plenko::HttpGet;
+using plenko::LoadDataList;
+using plenko::Logout;
+using plenko::SetHttpCaFileForTesting;
+using plenko::SetTrustedCaFile;
+using plenko::TransferFailure;
+using plenko::TrustedRootsBuildCount;
+using plenko::User;
 using testsupport::CertPair;
 using testsupport::Standin;
 

@@ -6,8 +6,17 @@
 #include "strings/StringsUnit.h"
 #include "support/CleanState.h"
 
-namespace StringsUnit {
 namespace {
+
+using StringsUnit::DefaultText;
+using StringsUnit::Format;
+using StringsUnit::Identifier;
+using StringsUnit::Key;
+using StringsUnit::kTextCount;
+using StringsUnit::ResetTexts;
+using StringsUnit::SetText;
+using StringsUnit::Text;
+using StringsUnit::TextId;
 
 class StringsUnitTest : public ::testing::Test {
 protected:
@@ -173,4 +182,3 @@ TEST_F(StringsUnitTest, ReadersOnOtherThreadsSeeWholeTexts) {
 }
 
 }  // namespace
-}  // namespace StringsUnit

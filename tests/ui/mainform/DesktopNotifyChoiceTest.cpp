@@ -195,8 +195,6 @@ TEST_F(DesktopNotifyChoiceTest, ChoiceThatCannotBeSavedOnAFullDiskGoesBackAndIsS
     plenko::SetSettingsFile("");
 }
 
-}  // namespace
-
 TEST_F(DesktopNotifyChoiceTest, ItemsAndTrayHintFollowTheLanguage) {
     // The source tree's catalogues, as the installed program finds them beside itself.
     i18n::TLocalizedForm::SetCatalogueFolders({testsupport::SourceRoot().string()});
@@ -222,3 +220,5 @@ TEST_F(DesktopNotifyChoiceTest, ItemsAndTrayHintFollowTheLanguage) {
                   QString::fromUtf8(c.appName) + "\n127.0.0.1:1\n" + bugs + ": 2");
     }
 }
+
+}  // namespace

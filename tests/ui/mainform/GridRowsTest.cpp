@@ -6,6 +6,8 @@
 
 using namespace mainformtest;
 
+namespace {
+
 TEST_F(MainWindowTest, StatusWordsKeepTheLanguageTheListCameIn) {
     plenko::User.Lang = "zh_cn";
     auto result =
@@ -24,3 +26,5 @@ TEST_F(MainWindowTest, StatusWordsKeepTheLanguageTheListCameIn) {
     main->ShowTabData(again.get(), plenko::btTask);
     EXPECT_EQ(Cell(grid, 0, 2), "Doing");
 }
+
+}  // namespace

@@ -9,6 +9,8 @@
 
 using namespace mainformtest;
 
+namespace {
+
 TEST_F(MainWindowTest, HiddenWindowGivesBackItsBackingStore) {
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
@@ -27,3 +29,5 @@ TEST_F(MainWindowTest, HiddenWindowGivesBackItsBackingStore) {
     EXPECT_EQ(main->backingStore()->size(), main->size());
     EXPECT_EQ(main->winId(), native);
 }
+
+}  // namespace

@@ -35,8 +35,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(LanguagesTest, EveryFilterLinkIsWholeAndClickableInEveryLanguage) {
     ShowSignedIn();
     for (const char* code : {"zh_cn", "zh_tw", "en"}) {
@@ -83,8 +81,6 @@ TEST_F(LanguagesTest, EveryFilterLinkIsWholeAndClickableInEveryLanguage) {
     }
 }
 
-namespace {
-
 // Rests the pointer on a point and waits for the tooltip the window system's hover brings.
 bool HoverShowsTooltip(QWidget* widget, QPoint at, int waitMs) {
     QToolTip::hideText();
@@ -119,8 +115,6 @@ void ExpectMenu(const QMenu* menu, const std::vector<MenuRow>& rows) {
         EXPECT_TRUE(action->isVisible());
     }
 }
-
-}  // namespace
 
 TEST_F(ServerTest, GridsKeepColumnsRowHeightAndCellHints) {
     struct Case {
@@ -241,3 +235,5 @@ TEST_F(MainWindowTest, MenuIconOpensNavigationMenuWithLanguageSubmenu) {
     }
     menu->hide();
 }
+
+}  // namespace

@@ -20,8 +20,6 @@ QString Q(TextId id) {
     return QString::fromStdString(StringsUnit::Text(id));
 }
 
-}  // namespace
-
 TEST_F(MainWindowTest, RowsTakeIdTitleAndStatusWithDefaults) {
     struct Case {
         Json item;
@@ -376,3 +374,5 @@ TEST_F(MainWindowTest, DoubleClickOpensSelectedItemAndIgnoresEmptyGrid) {
     EXPECT_THAT(opened[0], HasSubstr("bug"));
     EXPECT_THAT(opened[0], HasSubstr("4712"));
 }
+
+}  // namespace

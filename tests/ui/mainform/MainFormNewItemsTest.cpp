@@ -26,8 +26,6 @@ std::vector<std::string> NewIds(const plenko::TDataResult& result) {
     return ids;
 }
 
-}  // namespace
-
 class NewItemsTest : public MainWindowTest {
 protected:
     // Minimised to the tray, the way a title-bar minimise does it.
@@ -390,3 +388,5 @@ TEST_F(MainWindowTest, HiddenWindowClosesWithoutAsking) {
     EXPECT_TRUE(main->close());
     EXPECT_EQ(asked, 0);
 }
+
+}  // namespace

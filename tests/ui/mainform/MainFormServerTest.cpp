@@ -19,6 +19,8 @@ using namespace mainformtest;
 using plenko::BrowseType;
 using StringsUnit::TextId;
 
+namespace {
+
 TEST_F(ServerTest, FirstShowLoadsCurrentTabThenOthersOnePerTick) {
     main->show();
     EXPECT_TRUE(main->IsLoading());
@@ -169,8 +171,6 @@ TEST_F(ServerTest, LanguageSwitchChecksItemStoresCodeAndReloads) {
     WaitForLoad();
 }
 
-namespace {
-
 // Picks an item of the tray menu the way a user does: the menu open, a click on the item.
 void ChooseFromTrayMenu(TMainForm& main, const char* item) {
     QMenu* menu = main.findChild<QSystemTrayIcon*>("TrayIconMain")->contextMenu();
@@ -183,8 +183,6 @@ void ChooseFromTrayMenu(TMainForm& main, const char* item) {
                       menu->actionGeometry(action).center());
     QApplication::processEvents();
 }
-
-}  // namespace
 
 class PopupAfterSignOutTest : public ServerTest {};
 
@@ -232,3 +230,5 @@ TEST_F(PopupAfterSignOutTest, PopupClicksDoNothingWhileSignedOut) {
     EXPECT_FALSE(main->IsLoading());
     EXPECT_THAT(standin->RequestLog(), testing::IsEmpty());
 }
+
+}  // namespace

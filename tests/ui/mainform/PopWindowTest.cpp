@@ -22,8 +22,6 @@ Json NewItems(int count, int firstId) {
     return items;
 }
 
-}  // namespace
-
 class PopWindowTest : public MainWindowTest {
 protected:
     QTableWidget* Grid() const { return pop->findChild<QTableWidget*>("StringGridDataList"); }
@@ -209,3 +207,5 @@ TEST_F(PopWindowTest, WindowIsFramelessOnTopAndOutOfTaskBar) {
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_EQ(pop->size(), QSize(270, 224));
 }
+
+}  // namespace
