@@ -10,13 +10,16 @@
 #include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QToolTip>
+#include <chrono>
 
 #include "i18n/LocalizedForms.h"
 #include "support/SourceRoot.h"
+#include "support/Wait.h"
 #include "ui/look/Look.h"
 #include "ui/mainform/ServerFixture.h"
 
 using namespace mainformtest;
+using namespace std::chrono_literals;
 using plenko::BrowseType;
 
 namespace {
@@ -82,14 +85,11 @@ TEST_F(LanguagesTest, EveryFilterLinkIsWholeAndClickableInEveryLanguage) {
 }
 
 // Rests the pointer on a point and waits for the tooltip the window system's hover brings.
-bool HoverShowsTooltip(QWidget* widget, QPoint at, int waitMs) {
+bool HoverShowsTooltip(QWidget* widget, QPoint at, std::chrono::milliseconds limit) {
     QToolTip::hideText();
     QTest::qWait(50);
     MovePointerTo(widget, at);
-    QElapsedTimer clock;
-    clock.start();
-    while (!QToolTip::isVisible() && clock.elapsed() < waitMs) QTest::qWait(20);
-    return QToolTip::isVisible();
+    return testsupport::WaitUntil([] { return QToolTip::isVisible(); }, limit);
 }
 
 // One row per entry, separators included, in screen order.
@@ -153,7 +153,7 @@ TEST_F(ServerTest, GridsKeepColumnsRowHeightAndCellHints) {
 
         const QRect title = grid->visualRect(cell);
         const bool shown =
-            HoverShowsTooltip(grid->viewport(), title.center(), c.hints ? 3000 : 1500);
+            HoverShowsTooltip(grid->viewport(), title.center(), c.hints ? 3000ms : 1500ms);
         EXPECT_EQ(shown, c.hints);
         if (shown) {
             EXPECT_EQ(QToolTip::text(), cell.data().toString());
