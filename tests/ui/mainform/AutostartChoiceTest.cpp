@@ -9,9 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "i18n/LocalizedForms.h"
 #include "platform/Autostart.h"
-#include "support/SourceRoot.h"
 #include "ui/mainform/MainWindowFixture.h"
 
 using namespace mainformtest;
@@ -103,8 +101,7 @@ TEST_F(AutostartChoiceTest, EntryThatCannotBeWrittenIsReportedAndLeftUnchecked) 
 }
 
 TEST_F(AutostartChoiceTest, ItemsFollowTheLanguage) {
-    i18n::TLocalizedForm::SetCatalogueFolders({testsupport::SourceRoot().string()});
-    i18n::TLocalizedForm::SetCatalogueName("plenko-notifier");
+    UseSourceCatalogues();
     for (const auto& [code, caption] : std::vector<std::pair<const char*, const char*>>{
              {"en", "Start at login"}, {"zh_tw", "開機啟動"}, {"zh_cn", "开机启动"}}) {
         main->ApplyLanguage(code);

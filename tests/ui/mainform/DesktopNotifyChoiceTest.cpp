@@ -15,9 +15,7 @@
 #include <iostream>
 
 #include "api/Settings.h"
-#include "i18n/LocalizedForms.h"
 #include "platform/AtomicFile.h"
-#include "support/SourceRoot.h"
 #include "ui/mainform/MainWindowFixture.h"
 
 using namespace mainformtest;
@@ -196,9 +194,7 @@ TEST_F(DesktopNotifyChoiceTest, ChoiceThatCannotBeSavedOnAFullDiskGoesBackAndIsS
 }
 
 TEST_F(DesktopNotifyChoiceTest, ItemsAndTrayHintFollowTheLanguage) {
-    // The source tree's catalogues, as the installed program finds them beside itself.
-    i18n::TLocalizedForm::SetCatalogueFolders({testsupport::SourceRoot().string()});
-    i18n::TLocalizedForm::SetCatalogueName("plenko-notifier");
+    UseSourceCatalogues();
     main->Announcements().Count(plenko::btBug, 2);
     struct Case {
         const char* code;

@@ -6,8 +6,6 @@
 #include <QMenu>
 #include <QTableView>
 
-#include "i18n/LocalizedForms.h"
-#include "support/SourceRoot.h"
 #include "ui/mainform/MainWindowFixture.h"
 
 using namespace mainformtest;
@@ -203,8 +201,7 @@ TEST_F(KeyboardTest, MenuIconOpensItsMenuByReturnSpaceOrAltF) {
 // Names for screen readers follow a language switch made in this window: the menu icon's, the
 // tab row's and a grid's come from code, not from the catalogue's captions.
 TEST_F(KeyboardTest, ScreenReaderNamesFollowTheLanguage) {
-    i18n::TLocalizedForm::SetCatalogueFolders({testsupport::SourceRoot().string()});
-    i18n::TLocalizedForm::SetCatalogueName("plenko-notifier");
+    UseSourceCatalogues();
     const auto name = [](QWidget* widget) {
         return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).toStdString();
     };

@@ -12,8 +12,6 @@
 #include <QToolTip>
 #include <chrono>
 
-#include "i18n/LocalizedForms.h"
-#include "support/SourceRoot.h"
 #include "support/Wait.h"
 #include "ui/look/Look.h"
 #include "ui/mainform/ServerFixture.h"
@@ -33,8 +31,7 @@ class LanguagesTest : public ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
-        i18n::TLocalizedForm::SetCatalogueFolders({testsupport::SourceRoot().string()});
-        i18n::TLocalizedForm::SetCatalogueName("plenko-notifier");
+        UseSourceCatalogues();
     }
 };
 

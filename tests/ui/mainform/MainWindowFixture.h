@@ -16,11 +16,13 @@
 
 #include "api/PlenkoAPIUnit.h"
 #include "api/WebAddresses.h"
+#include "i18n/LocalizedForms.h"
 #include "platform/Browser.h"
 #include "platform/Clock.h"
 #include "strings/StringsUnit.h"
 #include "support/BrowserRecorder.h"
 #include "support/CleanWindowState.h"
+#include "support/SourceRoot.h"
 #include "support/TempDir.h"
 #include "ui/MainFormUnit.h"
 #include "ui/PopWindowUnit.h"
@@ -49,6 +51,12 @@ inline void ClickAt(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::Lef
 }
 inline void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
     ClickAt(widget, widget->rect().center(), button);
+}
+
+// The source tree's catalogues, as the installed program finds them beside itself.
+inline void UseSourceCatalogues() {
+    i18n::TLocalizedForm::SetCatalogueFolders({testsupport::SourceRoot().string()});
+    i18n::TLocalizedForm::SetCatalogueName("plenko-notifier");
 }
 
 class MainWindowTest : public ::testing::Test {

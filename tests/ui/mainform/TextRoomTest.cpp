@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "i18n/LocalizedForms.h"
-#include "support/SourceRoot.h"
 #include "ui/mainform/MainWindowFixture.h"
 
 using namespace mainformtest;
@@ -35,8 +33,7 @@ class TextRoomTest : public MainWindowTest, public ::testing::WithParamInterface
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        i18n::TLocalizedForm::SetCatalogueFolders({testsupport::SourceRoot().string()});
-        i18n::TLocalizedForm::SetCatalogueName("plenko-notifier");
+        UseSourceCatalogues();
         main->ApplyLanguage(GetParam());
         main->show();
         QApplication::processEvents();

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "i18n/LocalizedForms.h"
-#include "support/SourceRoot.h"
 #include "ui/mainform/ServerFixture.h"
 
 using namespace mainformtest;
@@ -80,9 +78,7 @@ TEST_F(TrayStateTest, ListThatCannotBeReadIsNamedInTheLanguageInUse) {
                   StringsUnit::Format(TextId::rstraylistfailed, bugs.toStdString().c_str()) + "\n" +
                   StringsUnit::Format(TextId::rstraylastrefresh, "12:00"));
 
-    // The source tree's catalogues, as the installed program finds them beside itself.
-    i18n::TLocalizedForm::SetCatalogueFolders({testsupport::SourceRoot().string()});
-    i18n::TLocalizedForm::SetCatalogueName("plenko-notifier");
+    UseSourceCatalogues();
     main->ApplyLanguage("en");
     WaitForLoad();
     const QString english = Tray()->toolTip();
