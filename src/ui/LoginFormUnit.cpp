@@ -21,6 +21,7 @@
 #include "ui/look/Pictures.h"
 #include "ui/mainform/TrayMenus.h"
 #include "ui/widgets/AccessibleRoles.h"
+#include "ui/widgets/BringBack.h"
 #include "ui/widgets/HandlerGuard.h"
 #include "ui/widgets/HiddenWindowRelease.h"
 #include "ui/widgets/LanguageItems.h"
@@ -178,10 +179,7 @@ bool TLoginForm::WaitingInTray() const {
 void TLoginForm::BringForward() {
     startInTray_ = false;
     waitingTray_->Hide();
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    show();
-    raise();
-    activateWindow();
+    widgets::BringBack(this);
 }
 
 void TLoginForm::ComeUpForUser() {
@@ -213,10 +211,7 @@ void TLoginForm::ShowMainWindow(bool inTray) {
     }
     if (!mainWindow_) return;
     // Whatever state it was left in (minimised before a sign-out), it comes back normal.
-    mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
-    mainWindow_->show();
-    mainWindow_->raise();
-    mainWindow_->activateWindow();
+    widgets::BringBack(mainWindow_);
 }
 
 TLoginForm::~TLoginForm() {

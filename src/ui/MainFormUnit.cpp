@@ -131,6 +131,8 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    docking_.Watch(
+        [this] { Guard("FormWindowStateChange", [this] { FormWindowStateChange(true); }); });
     // The window system's own show events (after mapping, on un-minimise) are not our show.
     if (event->spontaneous()) return;
     Guard("FormShow", [this] { FormShow(); });
@@ -168,7 +170,10 @@ void TMainForm::hideEvent(QHideEvent* event) {
 void TMainForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // The user has the window before them: nothing is new to them any more.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) SeenByUser();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (docking_.Activated()) bar_.Resume();
+        SeenByUser();
+    }
     if (event->type() != QEvent::WindowStateChange) return;
     Guard("FormWindowStateChange", [this] { FormWindowStateChange(); });
 }
@@ -768,8 +773,8 @@ void TMainForm::ShowInTray() {
     });
 }
 
-void TMainForm::FormWindowStateChange() {
-    switch (docking_.StateChanged()) {
+void TMainForm::FormWindowStateChange(bool minimised) {
+    switch (docking_.StateChanged(minimised)) {
         case mainform::TrayDocking::Change::Minimised:
             bar_.Rest();
             break;

@@ -153,7 +153,8 @@ protected:
 private:
     void FormCreate();
     void FormShow();
-    void FormWindowStateChange();
+    // minimised: a minimise the widget's state does not show (on Wayland).
+    void FormWindowStateChange(bool minimised = false);
     void FormClose();
     void SetUpLook();
     void ConnectHandlers();

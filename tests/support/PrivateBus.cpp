@@ -64,7 +64,7 @@ bool OnPrivateBus() {
 }
 
 int RunSuitesOnPrivateBuses(const std::vector<std::string>& args,
-                            const ServiceFolderFor& serviceFolder) {
+                            const ServiceFolderFor& serviceFolder, bool eachTest) {
     const TempDir folder(false);
     int configs = 0;
     const auto configFor = [&](const std::string& suite) {
@@ -84,10 +84,18 @@ int RunSuitesOnPrivateBuses(const std::vector<std::string>& args,
     int result = 0;
     const testing::UnitTest& tests = *testing::UnitTest::GetInstance();
     for (int i = 0; i < tests.total_test_suite_count(); ++i) {
-        const std::string suite = tests.GetTestSuite(i)->name();
-        std::vector<std::string> suiteArgs = args;
-        suiteArgs.push_back("--gtest_filter=" + suite + ".*");
-        if (RunOnPrivateBus(configFor(suite), suiteArgs) != 0) result = 1;
+        const testing::TestSuite& suite = *tests.GetTestSuite(i);
+        std::vector<std::string> names = {std::string(suite.name()) + ".*"};
+        if (eachTest) {
+            names.clear();
+            for (int j = 0; j < suite.total_test_count(); ++j)
+                names.push_back(std::string(suite.name()) + "." + suite.GetTestInfo(j)->name());
+        }
+        for (const std::string& name : names) {
+            std::vector<std::string> runArgs = args;
+            runArgs.push_back("--gtest_filter=" + name);
+            if (RunOnPrivateBus(configFor(suite.name()), runArgs) != 0) result = 1;
+        }
     }
     return result;
 }

@@ -19,9 +19,9 @@ using ServiceFolderFor = std::function<std::string(const std::string& suite)>;
 // Runs this program again under dbus-run-session with `args` (its command line as given, after
 // GoogleTest has read its flags): the test CTest names, or, run by hand, each suite on a bus of
 // its own. The desktop's description of itself is left out of the environment, so that Qt and
-// the keyring library choose the same way whatever desktop runs the tests. Returns the status to
-// end the program with.
+// the keyring library choose the same way whatever desktop runs the tests. eachTest: each test
+// on a bus of its own, as CTest runs them. Returns the status to end the program with.
 int RunSuitesOnPrivateBuses(const std::vector<std::string>& args,
-                            const ServiceFolderFor& serviceFolder = {});
+                            const ServiceFolderFor& serviceFolder = {}, bool eachTest = false);
 
 }  // namespace testsupport

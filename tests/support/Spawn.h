@@ -1,8 +1,9 @@
-// What the tests that start the real program as a child process share: its environment, and
-// the signal dispositions a shell gives it.
+// What the tests that start the real program or a helper server as a child process share: its
+// environment, the signal dispositions a shell gives it, and helpers that die with the test.
 #pragma once
 
 #include <spawn.h>
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -33,5 +34,15 @@ public:
 private:
     posix_spawnattr_t attributes_;
 };
+
+// Starts a helper program (an X server, a compositor) with its output in a log file. It gets
+// SIGKILL if this process dies, so that a crashed test leaves nothing behind. keepFd stays open
+// in the child. Throws std::runtime_error when it cannot start.
+pid_t SpawnHelper(std::vector<std::string> args, const std::vector<std::string>& extraEnv,
+                  const std::string& log, int keepFd = -1);
+// True once the child has ended (and is reaped).
+bool HelperExited(pid_t pid);
+// SIGTERM, then SIGKILL after ten seconds; nothing for pid <= 0.
+void StopHelper(pid_t pid);
 
 }  // namespace testsupport

@@ -2,13 +2,15 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "ui/mainform/TrayMenus.h"
+#include "ui/widgets/BringBack.h"
 
 namespace mainform {
 
 bool TrayDocking::IsMinimised() const {
-    return minimisedToTray_ || window_->isMinimized();
+    return minimisedToTray_ || minimisedOnDesktop_ || window_->isMinimized();
 }
 
 void TrayDocking::MinimiseToTray() {
@@ -22,15 +24,35 @@ void TrayDocking::MinimiseToTray() {
 
 void TrayDocking::Restore() {
     minimisedToTray_ = false;
+    minimisedOnDesktop_ = false;
     hidePending_ = false;
-    window_->setWindowState((window_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    widgets::BringBack(window_);
 }
 
-TrayDocking::Change TrayDocking::StateChanged() {
-    if (window_->isMinimized()) {
+void TrayDocking::Watch(const std::function<void()>& minimised) {
+    QWindow* handle = window_->windowHandle();
+    if (!handle || handle == watched_ || !widgets::OnWayland()) return;
+    watched_ = handle;
+    // A minimise asked of the window (its title bar's button drawn by Qt) reaches the
+    // compositor without a state change of the widget.
+    QObject::connect(handle, &QWindow::windowStateChanged, window_,
+                     [minimised](Qt::WindowState state) {
+                         if (state == Qt::WindowMinimized) minimised();
+                     });
+}
+
+bool TrayDocking::Activated() {
+    // The desktop brought the window back itself (its task bar, its window list).
+    if (!minimisedOnDesktop_ || !window_->isVisible() || window_->isMinimized()) return false;
+    minimisedOnDesktop_ = false;
+    return true;
+}
+
+TrayDocking::Change TrayDocking::StateChanged(bool minimised) {
+    if (minimised || window_->isMinimized()) {
+        // Wayland's compositors never say when they restore a window, and Qt soon forgets the
+        // state: the window counts as minimised until it is active again or brought back.
+        if (widgets::OnWayland()) minimisedOnDesktop_ = true;
         if (TrayMenus::SystemTrayAvailable() && !minimisedToTray_) {
             minimisedToTray_ = true;
             hidePending_ = true;
@@ -44,7 +66,7 @@ TrayDocking::Change TrayDocking::StateChanged() {
         }
         return Change::Minimised;
     }
-    if (window_->isVisible() && !hidePending_) {
+    if (window_->isVisible() && !hidePending_ && !minimisedOnDesktop_) {
         minimisedToTray_ = false;
         return Change::BackInView;
     }

@@ -2,10 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,52 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // Generous: a loaded two-core machine may take seconds to start an X server.
 constexpr auto kStartTimeout = std::chrono::seconds(60);
-
-// Starts a program with its output in a log file. It gets SIGKILL if this process dies, so
-// a crashed test leaves no X server behind. keepFd stays open in the child.
-pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnv,
-            const std::string& log, int keepFd = -1) {
-    // Everything the child needs is built before fork: after it, only async-signal-safe calls.
-    std::vector<std::string> env = testsupport::ChangedEnvironment(extraEnv);
-    const std::vector<char*> argv = testsupport::PointersTo(args);
-    const std::vector<char*> envp = testsupport::PointersTo(env);
-    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out < 0) throw std::runtime_error("cannot write " + log);
-    const pid_t parent = getpid();
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        const int null = open("/dev/null", O_RDONLY);
-        if (null >= 0) dup2(null, STDIN_FILENO);
-        if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
-        execvpe(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(out);
-    if (pid < 0) throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
-    return pid;
-}
-
-bool Exited(pid_t pid) {
-    int status = 0;
-    return waitpid(pid, &status, WNOHANG) == pid;
-}
-
-void StopProcess(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < deadline) {
-        if (Exited(pid)) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
 
 }  // namespace
 
@@ -114,9 +65,9 @@ void XDesktop::StartServer() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     // The server picks a free display and writes its number to the pipe when it is ready.
-    server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                     ScreenSize() + "x24", "-nolisten", "tcp"},
-                    {}, Folder("xvfb.log"), fds[1]);
+    server_ = testsupport::SpawnHelper({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                        "0", ScreenSize() + "x24", "-nolisten", "tcp"},
+                                       {}, Folder("xvfb.log"), fds[1]);
     close(fds[1]);
     std::string number;
     const auto deadline = Clock::now() + kStartTimeout;
@@ -137,10 +88,10 @@ void XDesktop::StartServer() {
 
 void XDesktop::StartWindowManager() {
     // A configuration folder of its own: the user's icewm settings stay out of the tests.
-    manager_ = Spawn({"icewm"},
-                     {"DISPLAY=" + display_, "ICEWM_PRIVCFG=" + Folder("icewm"),
-                      "XDG_RUNTIME_DIR=" + Folder("runtime")},
-                     Folder("icewm.log"));
+    manager_ = testsupport::SpawnHelper({"icewm"},
+                                        {"DISPLAY=" + display_, "ICEWM_PRIVCFG=" + Folder("icewm"),
+                                         "XDG_RUNTIME_DIR=" + Folder("runtime")},
+                                        Folder("icewm.log"));
 }
 
 void XDesktop::WaitForWindowManager() {
@@ -148,7 +99,7 @@ void XDesktop::WaitForWindowManager() {
     if (!probe.Connected()) throw std::runtime_error("cannot connect to " + display_);
     const auto deadline = Clock::now() + kStartTimeout;
     while (Clock::now() < deadline) {
-        if (Exited(manager_)) {
+        if (testsupport::HelperExited(manager_)) {
             manager_ = -1;
             throw std::runtime_error("icewm ended:\n" + Logs());
         }
@@ -167,9 +118,9 @@ std::string XDesktop::Logs() const {
 }
 
 void XDesktop::Stop() {
-    StopProcess(manager_);
+    testsupport::StopHelper(manager_);
     manager_ = -1;
-    StopProcess(server_);
+    testsupport::StopHelper(server_);
     server_ = -1;
 }
 
