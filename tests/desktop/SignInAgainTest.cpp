@@ -29,6 +29,9 @@ TEST_F(SignInAgainTest, MainWindowMinimisedBeforeTheSignOutComesBackInFront) {
     ShowManaged(&login);
     SignInByHand(standin.BaseUrl());
     ASSERT_TRUE(WaitUntil([&] { return MainInView(); }, kPatience));
+    // The sign-in's own activation must reach the window manager before the minimise, or it
+    // brings the window straight back.
+    ASSERT_TRUE(WaitUntil([&] { return probe.ActiveWindow() == XId(&main()); }, kPatience));
     MinimiseToTray();
 
     main().findChild<QAction*>("MenuItemLogout")->trigger();
