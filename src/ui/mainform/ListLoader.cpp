@@ -15,17 +15,12 @@ namespace mainform {
 
 namespace {
 
-// From this many items on, a list's reply and its reading leave enough freed memory behind to
-// be worth handing back.
-constexpr size_t kLargeList = 1000;
-
-// glibc keeps what a large reply's many small blocks freed in its heaps; trimming gives it back
-// to the system. It walks every heap, so it runs here on the worker, never on the window thread.
-void ReleaseFreedMemory(const plenko::TDataResult& result) {
+// A load frees what its connection, TLS session and reply took, and glibc keeps the freed pages
+// in its heaps, resident between one sync and the next. Trimming hands them back. It walks
+// every heap, so it runs here on the worker, never on the window thread.
+void ReleaseFreedMemory() {
 #if defined(__GLIBC__)
-    if (result.Data && result.Data->Rows.size() >= kLargeList) malloc_trim(0);
-#else
-    (void)result;
+    malloc_trim(0);
 #endif
 }
 }  // namespace
@@ -68,7 +63,7 @@ void ListLoader::Work(std::any& argument, worker::TRunWorkerCompletedEventArgs& 
                 plenko::LoadDataList(args->ListType, args->SubType, args->Page);
             record.Tag = static_cast<int32_t>(args->ListType);
             if (!result) return;
-            ReleaseFreedMemory(*result);
+            ReleaseFreedMemory();
             record.Success = result->Success;
             record.Message = result->Message;
             record.Result = std::move(result);
