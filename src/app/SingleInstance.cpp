@@ -21,13 +21,21 @@
 #include <utility>
 
 #include "platform/Trace.h"
+#include "ui/widgets/BringBack.h"
 
 namespace {
 
+// A request is the line "raise", then, when the desktop handed the second start an activation
+// token, the line "token <token>"; the asking side then ends its writing. A copy of an earlier
+// version reads only the first line, and still comes forward.
 const QByteArray kRaise = "raise\n";
+const QByteArray kToken = "token ";
 const QByteArray kDone = "ok\n";
-// More than any request we know; a peer that sends more without a line end is dropped.
-constexpr qsizetype kMaxRequestBytes = 64;
+// More than any request we know; a peer that sends more is dropped.
+constexpr qsizetype kMaxRequestBytes = 512;
+// A peer that sent "raise" but neither a token nor the end of its request (an earlier version,
+// which waits for the answer) is answered after this.
+constexpr int kTokenWaitMs = 200;
 // How long a second start waits for the running copy to answer. Its window thread may be busy
 // for a few seconds (a sign-out waits up to 5 s for the server).
 constexpr int kAnswerWaitMs = 10000;
@@ -76,10 +84,10 @@ QString Reason() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// One connection to the running copy: reads a request line, answers it and closes.
+// One connection to the running copy: reads a request, answers it and closes.
 class Peer : public QObject {
 public:
-    Peer(int fd, SingleInstance* instance, std::function<void()> raise)
+    Peer(int fd, SingleInstance* instance, std::function<void(const QString&)> raise)
         : QObject(instance),
           fd_(fd),
           raise_(std::move(raise)),
@@ -96,20 +104,45 @@ private:
         char chunk[kMaxRequestBytes + 1];
         const ssize_t got = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
         if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
-        if (got <= 0) return Close();
+        if (got < 0) return Close();
+        const bool ended = got == 0;
         request_.append(chunk, got);
-        const qsizetype end = request_.indexOf('\n');
-        if (end < 0) {
-            if (request_.size() > kMaxRequestBytes) Close();
+        if (request_.size() > kMaxRequestBytes) return Close();
+        const qsizetype first = request_.indexOf('\n');
+        if (first < 0) {
+            if (ended) Close();
             return;
         }
-        if (request_.left(end + 1) == kRaise) {
-            Trace("SingleInstance", QStringLiteral("another start asks for the window"));
-            raise_();
-            // Three bytes into an empty socket buffer: they go at once or not at all.
-            (void)::send(fd_, kDone.constData(), static_cast<size_t>(kDone.size()),
-                         MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (request_.left(first + 1) != kRaise) return Close();
+        const qsizetype second = request_.indexOf('\n', first + 1);
+        if (second < 0 && !ended) {
+            if (!waiting_) {
+                waiting_ = true;
+                QTimer::singleShot(kTokenWaitMs, this, [this] { Answer({}); });
+            }
+            return;
         }
+        QByteArray token;
+        const QByteArray line = request_.mid(first + 1, second < 0 ? -1 : second - first - 1);
+        if (line.startsWith(kToken)) token = line.mid(kToken.size());
+        if (!token.isEmpty() && !widgets::ValidActivationToken(token)) {
+            Trace("SingleInstance", QStringLiteral("dropped an activation token that is not one"));
+            token.clear();
+        }
+        Answer(QString::fromLatin1(token));
+    }
+
+    void Answer(const QString& token) {
+        if (answered_) return;
+        answered_ = true;
+        Trace("SingleInstance", token.isEmpty()
+                                    ? QStringLiteral("another start asks for the window")
+                                    : QStringLiteral("another start asks for the window, with "
+                                                     "an activation token"));
+        raise_(token);
+        // Three bytes into an empty socket buffer: they go at once or not at all.
+        (void)::send(fd_, kDone.constData(), static_cast<size_t>(kDone.size()),
+                     MSG_DONTWAIT | MSG_NOSIGNAL);
         Close();
     }
 
@@ -119,9 +152,11 @@ private:
     }
 
     int fd_;
-    std::function<void()> raise_;
+    std::function<void(const QString&)> raise_;
     QSocketNotifier* notifier_;
     QByteArray request_;
+    bool waiting_ = false;
+    bool answered_ = false;
 };
 
 }  // namespace
@@ -136,7 +171,7 @@ SingleInstance::~SingleInstance() {
     }
 }
 
-SingleInstance::Outcome SingleInstance::Claim() {
+SingleInstance::Outcome SingleInstance::Claim(const QByteArray& activationToken) {
     if (socketPath_.isEmpty()) {
         Trace("SingleInstance", QStringLiteral("no runtime folder or its path is too long"));
         return Outcome::Unavailable;
@@ -148,13 +183,13 @@ SingleInstance::Outcome SingleInstance::Claim() {
         Trace("SingleInstance", QStringLiteral("cannot lock ") + lock.fileName());
         return Outcome::Unavailable;
     }
-    const Outcome asked = AskRunningCopy();
+    const Outcome asked = AskRunningCopy(activationToken);
     if (asked != Outcome::First) return asked;
     Listen();
     return listening_ >= 0 ? Outcome::First : Outcome::Unavailable;
 }
 
-SingleInstance::Outcome SingleInstance::AskRunningCopy() {
+SingleInstance::Outcome SingleInstance::AskRunningCopy(const QByteArray& activationToken) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return Outcome::First;
     const sockaddr_un address = AddressOf(socketPath_);
@@ -163,10 +198,13 @@ SingleInstance::Outcome SingleInstance::AskRunningCopy() {
         ::close(fd);
         return Outcome::First;
     }
+    QByteArray request = kRaise;
+    if (widgets::ValidActivationToken(activationToken)) request += kToken + activationToken + '\n';
     QByteArray answer;
     const QDeadlineTimer deadline(kAnswerWaitMs);
-    if (::send(fd, kRaise.constData(), static_cast<size_t>(kRaise.size()), MSG_NOSIGNAL) ==
-        kRaise.size()) {
+    if (::send(fd, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL) ==
+        request.size()) {
+        ::shutdown(fd, SHUT_WR);
         while (!answer.contains('\n') && answer.size() <= kMaxRequestBytes) {
             pollfd wait{fd, POLLIN, 0};
             const int ready = ::poll(&wait, 1, static_cast<int>(deadline.remainingTime()));
@@ -217,6 +255,6 @@ void SingleInstance::Accept() {
     while (true) {
         const int peer = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (peer < 0) return;  // EAGAIN: all taken; anything else: the next one may do
-        new Peer(peer, this, [this] { emit raiseRequested(); });
+        new Peer(peer, this, [this](const QString& token) { emit raiseRequested(token); });
     }
 }

@@ -4,6 +4,7 @@
 // megabyte of that library resident for one line each way.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -24,17 +25,20 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    Outcome Claim();
+    // activationToken: the one the desktop handed this start (XDG_ACTIVATION_TOKEN), passed on
+    // to a running copy so that its window may take the focus; dropped unless it is valid.
+    Outcome Claim(const QByteArray& activationToken = {});
     // <runtime folder>/plenko-notifier-<hash of the settings file's path>; empty when the
     // runtime folder is unknown or the path would not fit a socket address.
     const QString& SocketPath() const { return socketPath_; }
 
 signals:
-    // Another start with the same settings file asked for this copy's window.
-    void raiseRequested();
+    // Another start with the same settings file asked for this copy's window; activationToken
+    // is the one it passed on (valid), or empty.
+    void raiseRequested(const QString& activationToken);
 
 private:
-    Outcome AskRunningCopy();
+    Outcome AskRunningCopy(const QByteArray& activationToken);
     void Listen();
     void Accept();
 

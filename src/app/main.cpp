@@ -65,8 +65,9 @@ void TrustCaFile(const CommandLine& options) {
 int RunWindows(QApplication& app, const CommandLine& options, SingleInstance& instance,
                SignalBridge& stopSignals) {
     AppWindows windows;
-    QObject::connect(&instance, &SingleInstance::raiseRequested, &app,
-                     [&windows] { windows.BringForward(); });
+    QObject::connect(
+        &instance, &SingleInstance::raiseRequested, &app,
+        [&windows](const QString& activationToken) { windows.BringForward(activationToken); });
     TLoginForm& login = windows.login;
     QObject::connect(&login, &TLoginForm::closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
@@ -109,7 +110,9 @@ int Run(int& argc, char** argv) {
     // Before anything can be asked of this copy: a signal from here on ends it by its exit path.
     SignalBridge stopSignals;
     SingleInstance instance(settingsFile);
-    switch (instance.Claim()) {
+    // A start the desktop hands a token to (a click in its menu while the program runs)
+    // passes it to the running copy, whose window may then take the focus.
+    switch (instance.Claim(qgetenv("XDG_ACTIVATION_TOKEN"))) {
         case SingleInstance::Outcome::OtherRaised:
             return 0;
         case SingleInstance::Outcome::OtherSilent:

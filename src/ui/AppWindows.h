@@ -30,12 +30,12 @@ struct AppWindows {
 
     // What a second start with the same settings asks for: the main window when signed in
     // (back from the tray or the task bar), else the login window.
-    void BringForward() {
+    void BringForward(const QString& activationToken = {}) {
         if (!main.NotReady()) {
-            main.MenuItemOpenClick();
+            main.ShowInFront(activationToken);
             return;
         }
-        login.BringForward();
+        login.BringForward(activationToken);
     }
 
     // Qt's raster painting splits large fills over its global thread pool, whose threads would

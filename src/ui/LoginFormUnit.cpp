@@ -158,7 +158,7 @@ void TLoginForm::ConnectHandlers() {
         }
         ShowRetryStatus();
     });
-    connect(waitingTray_, &WaitingTray::openRequested, this, &TLoginForm::BringForward);
+    connect(waitingTray_, &WaitingTray::openRequested, this, [this] { BringForward(); });
 }
 
 void TLoginForm::Start(bool minimized) {
@@ -176,10 +176,10 @@ bool TLoginForm::WaitingInTray() const {
     return startInTray_ && waitingTray_->Visible();
 }
 
-void TLoginForm::BringForward() {
+void TLoginForm::BringForward(const QString& activationToken) {
     startInTray_ = false;
     waitingTray_->Hide();
-    widgets::BringBack(this);
+    widgets::BringBack(this, activationToken);
 }
 
 void TLoginForm::ComeUpForUser() {

@@ -47,7 +47,7 @@ public:
     // Where a start in the tray waits for the server without a window.
     bool WaitingInTray() const;
     // Up, normal and in front, out of the tray's wait: a second start, a click on the tray.
-    void BringForward();
+    void BringForward(const QString& activationToken = {});
     login::SignInRetry& Retry() { return *retry_; }
     void SetAboutForm(TAboutForm* aboutForm) { aboutForm_ = aboutForm; }
 

@@ -131,9 +131,9 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The window system's own show events (after mapping, on un-minimise) are not our show.
     docking_.Watch(
         [this] { Guard("FormWindowStateChange", [this] { FormWindowStateChange(true); }); });
-    // The window system's own show events (after mapping, on un-minimise) are not our show.
     if (event->spontaneous()) return;
     Guard("FormShow", [this] { FormShow(); });
 }
@@ -748,17 +748,17 @@ void TMainForm::MenuItemOpenClick() {
     Guard("MenuItemOpenClick", [this] { docking_.Restore(); });
 }
 
-void TMainForm::OpenOnTab(plenko::BrowseType tab) {
-    Guard("OpenOnTab", [this, tab] {
-        docking_.Restore();
+void TMainForm::OpenOnTab(plenko::BrowseType tab, const QString& activationToken) {
+    Guard("OpenOnTab", [this, tab, activationToken] {
+        docking_.Restore(activationToken);
         if (notReady_) return;
         ChangeTab(tab, pages_[tab].Label());
         TryLoadTabData(tab);
     });
 }
 
-void TMainForm::ShowInFront() {
-    Guard("ShowInFront", [this] { docking_.Restore(); });
+void TMainForm::ShowInFront(const QString& activationToken) {
+    Guard("ShowInFront", [this, activationToken] { docking_.Restore(activationToken); });
 }
 
 void TMainForm::ShowInTray() {

@@ -69,8 +69,9 @@ public:
 
     // After a sign-in: normal and in front, whatever state the window was left in; or, for a
     // start in the tray, loading in the background with only the tray icon (without a tray,
-    // minimised in the task bar).
-    void ShowInFront();
+    // minimised in the task bar). A second start comes here too, with the desktop's activation
+    // token when it handed one over.
+    void ShowInFront(const QString& activationToken = {});
     void ShowInTray();
 
     void ExitApp();
@@ -130,7 +131,7 @@ public slots:
     void TrayIconMainDblClick();
     void MenuItemOpenClick();
     // A desktop notice's action: the main window in view, on the tab the notice announced.
-    void OpenOnTab(plenko::BrowseType tab);
+    void OpenOnTab(plenko::BrowseType tab, const QString& activationToken = {});
     void LabelPopupMenuBtnSyncClick();
     void LabelPopupMenuBtnOpenWebsiteClick();
     void LabelPopupMenuBtnLogoutClick();

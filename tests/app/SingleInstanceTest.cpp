@@ -122,6 +122,55 @@ TEST(SingleInstanceTest, ClientsThatSayNothingOrTooMuchBlockNoStart) {
     for (int fd : {silent, flooding, wrong}) ::close(fd);
 }
 
+// What asks for the window: an earlier version's line alone (it waits for the answer without
+// ending its request), today's with the desktop's activation token, and tokens that are not one,
+// which still bring the window but are not passed on.
+TEST(SingleInstanceTest, RequestsWithAndWithoutAnActivationTokenAreAnswered) {
+    Sandbox sandbox;
+    AppProcess first(sandbox, {{"--verbose"}, {}, {}});
+    ASSERT_TRUE(WaitForSockets(sandbox, 1)) << first.Stderr();
+    const fs::path socket = sandbox.Sockets().front();
+    struct Case {
+        const char* name;
+        std::string request;
+        bool endsRequest;
+        const char* trace;  // what the running copy says of it
+    };
+    const std::vector<Case> cases = {
+        {"an earlier version", "raise\n", false, "another start asks for the window\n"},
+        {"no token", "raise\n", true, "another start asks for the window\n"},
+        {"a token", "raise\ntoken tok-42\n", true, "with an activation token"},
+        {"a token without its line end", "raise\ntoken tok-43", true, "with an activation token"},
+        {"a space in the token", "raise\ntoken tok 44\n", true, "not one"},
+        {"a control byte", "raise\ntoken tok\x01\n", true, "not one"},
+        {"a token too long", "raise\ntoken " + std::string(257, 't') + "\n", true, "not one"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = first.Stderr().size();
+        const int fd = ConnectTo(socket);
+        ASSERT_GE(fd, 0);
+        ::send(fd, c.request.data(), c.request.size(), MSG_NOSIGNAL);
+        if (c.endsRequest) ::shutdown(fd, SHUT_WR);
+        char answer[8] = {};
+        EXPECT_EQ(::recv(fd, answer, sizeof answer, MSG_WAITALL), 3);
+        EXPECT_STREQ(answer, "ok\n");
+        ::close(fd);
+        EXPECT_TRUE(WaitUntil(
+            [&] { return first.Stderr().find(c.trace, before) != std::string::npos; }, 10s))
+            << first.Stderr().substr(before);
+    }
+    // A second start hands its token on.
+    const size_t before = first.Stderr().size();
+    AppProcess second(sandbox, {{}, {"XDG_ACTIVATION_TOKEN=tok-45"}, {}});
+    EXPECT_EQ(second.WaitForExit(20s), 0) << second.Stderr();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return first.Stderr().find("with an activation token", before) != std::string::npos;
+        },
+        10s));
+}
+
 // Starts at the same moment: the lock lets exactly one of them win.
 TEST(SingleInstanceTest, SimultaneousStartsLeaveOneCopy) {
     Sandbox sandbox;

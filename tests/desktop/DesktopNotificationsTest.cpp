@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QImage>
 #include <QSignalSpy>
+#include <vector>
 
 #include "desktop/NotificationServiceDouble.h"
 #include "support/desktop/DesktopFixture.h"
@@ -159,6 +160,42 @@ TEST_F(DesktopNotificationsTest, OnlyTheServiceChoosingOurNoticesActionCounts) {
     service.InvokeAction(id);
     ASSERT_TRUE(WaitUntil([&] { return opened.count() == 1; }, kPatience));
     QDBusConnection::disconnectFromBus(stranger.name());
+}
+
+// The token a click hands over goes to the window only when it is one, and only for the notice
+// it came with.
+TEST_F(DesktopNotificationsTest, ActionCarriesTheActivationTokenSentWithIt) {
+    NotificationServiceDouble service;
+    notifications.Show(0, kSummary, {"#1 a"});
+    ASSERT_TRUE(WaitForNotices(service, 1));
+    const uint id = service.Notices().first().id;
+    QSignalSpy opened(&notifications, &DesktopNotifications::actionInvoked);
+    struct Case {
+        const char* name;
+        QString sent;
+        uint tokenFor;
+        QString received;
+    };
+    const QString longest(256, QLatin1Char('t'));
+    const std::vector<Case> cases = {
+        {"a desktop's form", QStringLiteral("tok-7f3c2a"), id, QStringLiteral("tok-7f3c2a")},
+        {"the longest", longest, id, longest},
+        {"none sent", QString(), id, QString()},
+        {"for another notice", QStringLiteral("tok-1"), id + 1, QString()},
+        {"too long", QString(257, QLatin1Char('t')), id, QString()},
+        {"a space", QStringLiteral("a b"), id, QString()},
+        {"a line end", QStringLiteral("a\nb"), id, QString()},
+        {"not ASCII", QString::fromUtf8("令牌"), id, QString()},
+        {"empty", QStringLiteral(""), id, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        if (c.tokenFor != id) service.InvokeAction(c.tokenFor, QStringLiteral("default"), c.sent);
+        service.InvokeAction(id, QStringLiteral("default"), c.tokenFor == id ? c.sent : QString());
+        ASSERT_TRUE(WaitUntil([&] { return opened.count() == 1; }, kPatience));
+        EXPECT_EQ(opened.first().at(1).toString(), c.received);
+    }
 }
 
 // On a bus that could start a notification service, it counts as offered before it runs.

@@ -122,7 +122,10 @@ QList<uint> NotificationServiceDouble::CloseCalls() const {
     return service_->CloseCalls();
 }
 
-void NotificationServiceDouble::InvokeAction(uint id, const QString& key) {
+void NotificationServiceDouble::InvokeAction(uint id, const QString& key,
+                                             const QString& activationToken) {
+    if (!activationToken.isNull())
+        double_->EmitSignal(kInterface, QStringLiteral("ActivationToken"), {id, activationToken});
     double_->EmitSignal(kInterface, QStringLiteral("ActionInvoked"), {id, key});
 }
 

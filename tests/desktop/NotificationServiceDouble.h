@@ -36,8 +36,11 @@ public:
 
     QList<ReceivedNotice> Notices() const;
     QList<uint> CloseCalls() const;
-    // The user chose the notice's action (ActionInvoked); most services close it then.
-    void InvokeAction(uint id, const QString& key = QStringLiteral("default"));
+    // The user chose the notice's action (ActionInvoked); most services close it then. A service
+    // of version 1.2 sends an activation token for the notice first (ActivationToken): given
+    // unless activationToken is null.
+    void InvokeAction(uint id, const QString& key = QStringLiteral("default"),
+                      const QString& activationToken = QString());
     // The user dismissed the notice (reason 2).
     void Dismiss(uint id);
 

@@ -70,7 +70,7 @@ TEST_P(NoTrayTest, WindowPutAwayComesBackOnTheScreen) {
     SingleInstance running(settings);
     ASSERT_EQ(running.Claim(), SingleInstance::Outcome::First);
     QObject::connect(&running, &SingleInstance::raiseRequested, &main(),
-                     [this] { windows->BringForward(); });
+                     [this](const QString& token) { windows->BringForward(token); });
 
     main().show();
     ASSERT_TRUE(WaitUntil([&] { return MainOnScreen(); }, kPatience)) << Desktop()->Log();
@@ -86,14 +86,15 @@ TEST_P(NoTrayTest, WindowPutAwayComesBackOnTheScreen) {
     if (GetParam().back == WayBack::SecondStart) {
         secondStart = std::thread([&] {
             SingleInstance second(settings);
-            secondOutcome = second.Claim();
+            secondOutcome = second.Claim("tok-1a2b");
             secondDone = true;
         });
     } else {
         ShowBugs({3, 1, 2});
         DesktopNotifications& notices = main().Announcements().Notifications();
         ASSERT_TRUE(WaitUntil([&] { return notices.CurrentId(plenko::btBug) != 0; }, kPatience));
-        service.InvokeAction(notices.CurrentId(plenko::btBug));
+        service.InvokeAction(notices.CurrentId(plenko::btBug), QStringLiteral("default"),
+                             QStringLiteral("tok-1a2b"));
     }
 
     EXPECT_TRUE(WaitUntil([&] { return MainOnScreen(); }, kPatience))

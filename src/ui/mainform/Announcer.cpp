@@ -64,10 +64,12 @@ Announcer::Announcer(TrayMenus& menus, std::function<QString(plenko::BrowseType)
       notifications_(new DesktopNotifications(this)) {
     saved_ = plenko::ReadSettingFlag(kChoiceSetting);
     baseHint_ = menus_.Tray()->property("hint").toString();
-    connect(notifications_, &DesktopNotifications::actionInvoked, this, [this](int channel) {
-        if (channel >= 0 && channel < plenko::kBrowseTypeCount)
-            emit openRequested(plenko::BrowseTypes[static_cast<size_t>(channel)]);
-    });
+    connect(notifications_, &DesktopNotifications::actionInvoked, this,
+            [this](int channel, const QString& activationToken) {
+                if (channel >= 0 && channel < plenko::kBrowseTypeCount)
+                    emit openRequested(plenko::BrowseTypes[static_cast<size_t>(channel)],
+                                       activationToken);
+            });
     Retitle();
 }
 

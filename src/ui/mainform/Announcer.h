@@ -69,8 +69,9 @@ public:
     QAction* NavigationItem() const { return navigationItem_; }
 
 signals:
-    // The user chose the action of the notice for tab: the main window comes into view there.
-    void openRequested(plenko::BrowseType tab);
+    // The user chose the action of the notice for tab: the main window comes into view there,
+    // taking the focus with the desktop's activation token where one came.
+    void openRequested(plenko::BrowseType tab, const QString& activationToken);
 
 private:
     // Announces the new items of result on the desktop when that is chosen and the desktop

@@ -22,11 +22,11 @@ void TrayDocking::MinimiseToTray() {
     }
 }
 
-void TrayDocking::Restore() {
+void TrayDocking::Restore(const QString& activationToken) {
     minimisedToTray_ = false;
     minimisedOnDesktop_ = false;
     hidePending_ = false;
-    widgets::BringBack(window_);
+    widgets::BringBack(window_, activationToken);
 }
 
 void TrayDocking::Watch(const std::function<void()>& minimised) {

@@ -3,6 +3,7 @@
 // way back; without a tray a hidden window would be lost, so it is minimised as usual.
 #pragma once
 
+#include <QString>
 #include <functional>
 
 class QWidget;
@@ -19,8 +20,9 @@ public:
     bool IsMinimised() const;
 
     void MinimiseToTray();
-    // Normal state, shown, in front, with a hide still pending cancelled (widgets::BringBack).
-    void Restore();
+    // Normal state, shown, in front, with a hide still pending cancelled; activationToken as
+    // widgets::BringBack takes it.
+    void Restore(const QString& activationToken = {});
     // The window is shown, or hidden for another reason (sign-out): not in the tray.
     void Forget() {
         minimisedToTray_ = false;

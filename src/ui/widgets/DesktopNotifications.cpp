@@ -8,8 +8,10 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QVariantMap>
+#include <utility>
 
 #include "platform/Trace.h"
+#include "ui/widgets/BringBack.h"
 #include "ui/widgets/QtText.h"
 
 namespace desktopnotifications {
@@ -85,6 +87,8 @@ bool DesktopNotifications::Connect() {
     connected_ = true;
     qDBusRegisterMetaType<desktopnotifications::Image>();
     // Bound to the service's name: only its present owner can invoke our action.
+    bus.connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                SLOT(OnActivationToken(uint, QString)));
     bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                 SLOT(OnActionInvoked(uint, QString)));
     bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
@@ -224,11 +228,19 @@ void DesktopNotifications::Sent(int channel, QDBusPendingCallWatcher* call) {
     }
 }
 
+void DesktopNotifications::OnActivationToken(uint id, const QString& token) {
+    const bool valid = widgets::ValidActivationToken(token.toUtf8());
+    tokenFor_ = valid ? id : 0;
+    token_ = valid ? token : QString();
+}
+
 void DesktopNotifications::OnActionInvoked(uint id, const QString& action) {
+    const QString token = tokenFor_ == id ? std::exchange(token_, QString()) : QString();
+    tokenFor_ = 0;
     if (id == 0 || action != kDefaultAction) return;
     for (const auto& [channel, slot] : channels_) {
         if (slot.currentId == id) {
-            emit actionInvoked(channel);
+            emit actionInvoked(channel, token);
             return;
         }
     }

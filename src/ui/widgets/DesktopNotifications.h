@@ -42,10 +42,12 @@ public:
     bool Sending() const;
 
 signals:
-    // The user chose the action of the channel's notice (on most desktops: clicked it).
-    void actionInvoked(int channel);
+    // The user chose the action of the channel's notice (on most desktops: clicked it), with the
+    // activation token the service sent with it (valid), or empty.
+    void actionInvoked(int channel, const QString& activationToken);
 
 private slots:
+    void OnActivationToken(uint id, const QString& token);
     void OnActionInvoked(uint id, const QString& action);
     void OnNotificationClosed(uint id, uint reason);
 
@@ -76,5 +78,8 @@ private:
     QImage icon_;
     QString actionLabel_;
     bool connected_ = false;
+    // A service of version 1.2 sends the token for a notice just before its action.
+    uint tokenFor_ = 0;
+    QString token_;
     std::map<int, Channel> channels_;
 };
