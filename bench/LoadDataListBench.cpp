@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "api/PlenkoAPIUnit.h"
 #include "platform/Heap.h"
@@ -113,13 +114,21 @@ void ParseDataText(benchmark::State& state) {
 }
 
 // Not one of the parts: the reply reading of LoadDataList alone, on a body fetched beforehand.
+// It is handed over, as LoadDataList hands over the one it fetched, so each iteration gets a
+// copy before the timing resumes, in a buffer that stays with the caller as the fetched one
+// does.
 void ReadListReply(benchmark::State& state) {
     PrepareReply(state);
     const std::string body = plenko::HttpGet(ListUrl());
+    std::string fetched;
+    fetched.reserve(body.capacity());  // with the padding HttpGet leaves
     for (auto _ : state) {
+        state.PauseTiming();
+        fetched.assign(body);
+        state.ResumeTiming();
         plenko::TDataResult result;
         result.IsFirstPage = true;
-        plenko::ReadListReply(body, result, plenko::PageRecord());
+        plenko::ReadListReply(std::move(fetched), result, plenko::PageRecord());
         if (!result.Success) state.SkipWithError(result.Message.c_str());
         benchmark::DoNotOptimize(result);
     }

@@ -54,8 +54,8 @@ std::string CutTitle(std::string_view text) {
 
 // A malformed id is kept only to be shown: cut like a title, with an ellipsis where it was cut,
 // which also keeps the cut form from passing for a well-formed id.
-std::string DisplayedId(std::string_view id) {
-    if (IsWellFormedItemId(id)) return std::string(id);
+std::string DisplayedId(std::string_view id, bool wellFormed) {
+    if (wellFormed) return std::string(id);
     const size_t kept = Utf8CharactersPrefix(id, kMaxItemIdBytes);
     std::string shown(id.substr(0, kept));
     if (kept < id.size()) shown += "\xE2\x80\xA6";
@@ -63,7 +63,8 @@ std::string DisplayedId(std::string_view id) {
 }
 
 // The row of one item: a single pass over its members, the last of a repeated name winning.
-TListRow ReadRow(simdjson::dom::element item) {
+// idWellFormed tells whether the row's id may name the item (IsWellFormedItemId).
+TListRow ReadRow(simdjson::dom::element item, bool& idWellFormed) {
     TListRow row;
     std::string_view id, name, title, status;
     bool hasName = false, hasTitle = false;
@@ -87,7 +88,8 @@ TListRow ReadRow(simdjson::dom::element item) {
             }
         }
     }
-    row.Id = DisplayedId(id);
+    idWellFormed = IsWellFormedItemId(id);
+    row.Id = DisplayedId(id, idWellFormed);
     row.Status = CutTitle(status);
     // A "name" of "-" counts as none, so "title" is asked then too.
     row.Title = hasName ? CutTitle(name) : "-";
@@ -129,8 +131,10 @@ DataMembers FindDataMembers(simdjson::dom::object data, std::string_view listNam
 }
 
 // Steps of reading a reply; false is a data failure. The rows go straight into the result; no
-// tree of the reply outlives this call.
-bool ReadReply(const std::string& body, TDataResult& result, PageRecord& pager) {
+// tree of the reply outlives this call. scratch holds the data text while it is parsed; it may
+// be body itself, which is not read again once parsed.
+bool ReadReply(const std::string& body, std::string& scratch, TDataResult& result,
+               PageRecord& pager) {
     ReplyJson json(ReplyJson::Undecodable::Replace);
     if (!json.Parse(body)) return false;
     simdjson::dom::object reply;
@@ -141,11 +145,15 @@ bool ReadReply(const std::string& body, TDataResult& result, PageRecord& pager) 
     std::string_view text;
     if (FindMember(json.Root(), "data", dataText) && dataText.get(text) == simdjson::SUCCESS &&
         !text.empty()) {
-        // Copied with room for the padding, since parsing it replaces the document it lies in.
-        std::string copy;
-        copy.reserve(text.size() + simdjson::SIMDJSON_PADDING);
-        copy.assign(text);
-        if (!json.Parse(copy) || json.Root().get(reply) != simdjson::SUCCESS) return false;
+        // Copied out with room for the padding, since parsing it replaces the document it lies
+        // in. A body handed over takes the copy whenever it is large enough (the text is
+        // shorter than its escaped form unless undecodable bytes were mended into longer
+        // replacements): its pages are in use already, where a fresh buffer of a long list
+        // costs a page fault for each of its pages.
+        scratch.clear();
+        scratch.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+        scratch.append(text);
+        if (!json.Parse(scratch) || json.Root().get(reply) != simdjson::SUCCESS) return false;
     }
 
     const DataMembers members = FindDataMembers(reply, BrowseTypeListNames[result.Type]);
@@ -174,8 +182,9 @@ bool ReadReply(const std::string& body, TDataResult& result, PageRecord& pager) 
         data->Rows.reserve(items.size());
         size_t malformed = 0;
         for (const simdjson::dom::element item : items) {
-            data->Rows.push_back(ReadRow(item));
-            if (!IsWellFormedItemId(data->Rows.back().Id)) {
+            bool idWellFormed = true;
+            data->Rows.push_back(ReadRow(item, idWellFormed));
+            if (!idWellFormed) {
                 if (malformed++ == 0)
                     Trace("LoadDataList: malformed item id, shown cut", data->Rows.back().Id);
             }
@@ -188,12 +197,11 @@ bool ReadReply(const std::string& body, TDataResult& result, PageRecord& pager) 
     return true;
 }
 
-}  // namespace
-
-void ReadListRows(const std::string& body, TDataResult& result, PageRecord pager) {
+void ReadRows(const std::string& body, std::string& scratch, TDataResult& result,
+              PageRecord pager) {
     bool ok = false;
     try {
-        ok = ValidList(result.Type, result.SubType) && ReadReply(body, result, pager);
+        ok = ValidList(result.Type, result.SubType) && ReadReply(body, scratch, result, pager);
     } catch (...) {
         ok = false;
     }
@@ -204,8 +212,20 @@ void ReadListRows(const std::string& body, TDataResult& result, PageRecord pager
     }
 }
 
+}  // namespace
+
+void ReadListRows(const std::string& body, TDataResult& result, PageRecord pager) {
+    std::string scratch;
+    ReadRows(body, scratch, result, std::move(pager));
+}
+
 void ReadListReply(const std::string& body, TDataResult& result, PageRecord pager) {
     ReadListRows(body, result, std::move(pager));
+    if (result.Success) PageRecords[result.Type][result.SubType] = result.Pager;
+}
+
+void ReadListReply(std::string&& body, TDataResult& result, PageRecord pager) {
+    ReadRows(body, body, result, std::move(pager));
     if (result.Success) PageRecords[result.Type][result.SubType] = result.Pager;
 }
 
@@ -235,7 +255,7 @@ std::unique_ptr<TDataResult> LoadDataList(BrowseType type, BrowseSubType subType
                       {"recPerPage", std::to_string(pager.RecPerPage)}});
         body = HttpGet(url, &failure);
         if (!body.empty()) {
-            ReadListReply(body, *result, pager);
+            ReadListReply(std::move(body), *result, pager);
             Trace("END: LoadDataList", result->Success ? "ok" : "data failure");
             return result;
         }

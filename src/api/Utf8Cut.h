@@ -25,6 +25,9 @@ inline bool IsUtf8Continuation(unsigned char byte) {
 // sequence cut short counts its bytes so far as one character, so no character spans more
 // than four bytes.
 inline size_t Utf8CharactersPrefix(std::string_view text, size_t maxCharacters) {
+    // Every character takes at least one byte: a text no longer than that in bytes is kept
+    // whole, which spares the walk for nearly every title.
+    if (text.size() <= maxCharacters) return text.size();
     size_t at = 0;
     for (size_t count = 0; count < maxCharacters && at < text.size(); ++count) {
         const size_t length = Utf8SequenceLength(static_cast<unsigned char>(text[at]));

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
+#include <string>
 #include <tuple>
+#include <utility>
 
 #include "api/ApiTestFixture.h"
 #include "support/LoopbackServer.h"
@@ -251,14 +254,40 @@ TEST_F(ListsTest, LongTitlesAreCutTo256Characters) {
     }
 }
 
-// Reads body as a first page of the task list, with nothing stored before.
+// Reads body as a first page of the task list, with nothing stored before: once handed over,
+// as a load hands over the body it fetched (whose buffer then takes the data text), and once
+// left to its caller. Both readings must agree.
 std::unique_ptr<plenko::TDataResult> ReadTasks(const std::string& body) {
-    auto result = std::make_unique<plenko::TDataResult>();
-    result->Type = btTask;
-    result->SubType = plenko::today;
-    result->IsFirstPage = true;
-    PageRecords[btTask][plenko::today] = PageRecord();
-    plenko::ReadListReply(body, *result, PageRecord());
+    const auto read = [&](auto&& reply) {
+        auto result = std::make_unique<plenko::TDataResult>();
+        result->Type = btTask;
+        result->SubType = plenko::today;
+        result->IsFirstPage = true;
+        PageRecords[btTask][plenko::today] = PageRecord();
+        plenko::ReadListReply(std::forward<decltype(reply)>(reply), *result, PageRecord());
+        return result;
+    };
+    std::string handed;
+    handed.reserve(body.size() + 64);  // room past the end, as a fetched body has
+    handed = body;
+    auto result = read(std::move(handed));
+    const auto kept = read(body);
+    const std::string name = body.substr(0, 60);
+    EXPECT_EQ(kept->Success, result->Success) << name;
+    EXPECT_EQ(kept->Message, result->Message) << name;
+    EXPECT_EQ(Fields(kept->Pager), Fields(result->Pager)) << name;
+    EXPECT_EQ(kept->Data != nullptr, result->Data != nullptr) << name;
+    if (kept->Data && result->Data) {
+        EXPECT_EQ(kept->Data->HasList, result->Data->HasList) << name;
+        const auto& rows = kept->Data->Rows;
+        const auto& others = result->Data->Rows;
+        EXPECT_EQ(rows.size(), others.size()) << name;
+        for (size_t i = 0; i < std::min(rows.size(), others.size()); ++i) {
+            EXPECT_EQ(std::tie(rows[i].Id, rows[i].Title, rows[i].Status, rows[i].IsObject),
+                      std::tie(others[i].Id, others[i].Title, others[i].Status, others[i].IsObject))
+                << name << ", row " << i;
+        }
+    }
     return result;
 }
 
@@ -453,6 +482,9 @@ TEST_F(ListsTest, WhatCannotBeDecodedReadsAsReplacementCharacters) {
         {"a lone low surrogate", R"({"id":"1","title":"\udfff"})", fffd},
         {"both, beside a number too large", "{\"id\":\"1\",\"est\":1e400,\"name\":\"\xFF\\ud800\"}",
          fffd + fffd},
+        // Three times as long once mended: the data text outgrows the reply it came in.
+        {"a title all Latin-1", "{\"id\":\"1\",\"name\":\"" + std::string(300, '\xE9') + "\"}",
+         Repeat(fffd, 256)},
     };
     for (const Case& c : cases) {
         const std::string list = "[" + c.item + R"(,{"id":"2","name":"ok"}])";
