@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/DecimalText.h"
@@ -136,7 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             result.IsFirstPage = firstPage;
             const plenko::PageRecord before = plenko::PageRecords[type][result.SubType];
             const Expected expected = ReadWithNlohmann(body, type, firstPage, before);
-            plenko::ReadListReply(body, result, before);
+            if (firstPage) {
+                // Handed over, with room past its end, as a load hands over the body it fetched.
+                std::string fetched;
+                fetched.reserve(body.size() + 64);
+                fetched = body;
+                plenko::ReadListReply(std::move(fetched), result, before);
+            } else {
+                plenko::ReadListReply(body, result, before);
+            }
             // A result is either a failure without data or a success with rows.
             if (result.Success != (result.Data != nullptr)) std::abort();
             if (result.Success) {
