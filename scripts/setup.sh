@@ -14,7 +14,7 @@ packages=(
     libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libsimdjson-dev libcpp-httplib-dev
     libgtest-dev libgmock-dev libbenchmark-dev gettext
     fonts-wqy-microhei xvfb xauth
-    icewm xdotool x11-utils libxcb1-dev dbus imagemagick dunst at-spi2-core weston qt6-wayland
+    icewm openbox xdotool x11-utils libxcb1-dev dbus imagemagick dunst at-spi2-core weston qt6-wayland
     qtkeychain-qt6-dev libsecret-1-0 gnome-keyring
     desktop-file-utils appstream help2man dpkg-dev file man-db libglib2.0-bin
 )

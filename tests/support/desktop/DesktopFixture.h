@@ -18,6 +18,7 @@
 #include "support/CleanWindowState.h"
 #include "support/TempDir.h"
 #include "support/Wait.h"
+#include "support/desktop/XDesktop.h"
 #include "support/desktop/XProbe.h"
 #include "worker/TBackgroundWorker.h"
 
@@ -29,6 +30,11 @@ inline std::string& DisplayName() {
 }
 inline void SetDisplay(const std::string& display) {
     DisplayName() = display;
+}
+// The desktop the host started, for the tests that run under another window manager.
+inline XDesktop*& HostDesktop() {
+    static XDesktop* desktop = nullptr;
+    return desktop;
 }
 
 // Long enough for a loaded two-core machine; the waits poll, so a quick desktop is not slowed.

@@ -26,6 +26,7 @@ std::optional<int> DesktopHost::Prepare(const std::vector<std::string>&) {
         qputenv("DBUS_SESSION_BUS_ADDRESS", nowhere.c_str());
     }
     SetDisplay(desktop_->Display());
+    HostDesktop() = desktop_.get();
     return std::nullopt;
 }
 

@@ -24,11 +24,23 @@ using Clock = std::chrono::steady_clock;
 // Generous: a loaded two-core machine may take seconds to start an X server.
 constexpr auto kStartTimeout = std::chrono::seconds(60);
 
+// Openbox's defaults, on a single desktop as a plain session has it.
+const char* const kOpenboxConfig =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+    "  <desktops><number>1</number></desktops>\n"
+    "</openbox_config>\n";
+
 }  // namespace
 
-XDesktop::XDesktop() {
+std::string NameOf(WindowManager manager) {
+    return manager == WindowManager::Openbox ? "openbox" : "icewm";
+}
+
+XDesktop::XDesktop(WindowManager manager) : kind_(manager) {
     try {
         std::filesystem::create_directories(Folder("icewm"));
+        std::filesystem::create_directories(Folder("openbox"));
         std::filesystem::create_directories(Folder("runtime"));
         chmod(Folder("runtime").c_str(), 0700);
         StartServer();
@@ -86,12 +98,33 @@ void XDesktop::StartServer() {
     display_ = ":" + number.substr(0, number.find('\n'));
 }
 
+void XDesktop::UseWindowManager(WindowManager manager) {
+    if (manager == kind_ && manager_ > 0) return;
+    testsupport::StopHelper(manager_);
+    manager_ = -1;
+    kind_ = manager;
+    StartWindowManager();
+    WaitForWindowManager();
+}
+
 void XDesktop::StartWindowManager() {
-    // A configuration folder of its own: the user's icewm settings stay out of the tests.
-    manager_ = testsupport::SpawnHelper({"icewm"},
-                                        {"DISPLAY=" + display_, "ICEWM_PRIVCFG=" + Folder("icewm"),
-                                         "XDG_RUNTIME_DIR=" + Folder("runtime")},
-                                        Folder("icewm.log"));
+    std::vector<std::string> env = {"DISPLAY=" + display_, "XDG_RUNTIME_DIR=" + Folder("runtime")};
+    if (kind_ == WindowManager::Icewm) {
+        // A configuration folder of its own: the user's icewm settings stay out of the tests.
+        env.push_back("ICEWM_PRIVCFG=" + Folder("icewm"));
+        manager_ = testsupport::SpawnHelper({"icewm"}, env, ManagerLog());
+        return;
+    }
+    // Its own configuration, and a home and XDG folders of its own for the themes and menus it
+    // looks up: nothing of the user's.
+    const std::string home = Folder("openbox");
+    const std::string config = home + "/rc.xml";
+    testsupport::WriteFile(config, kOpenboxConfig);
+    for (const char* name : {"/config", "/data", "/cache"})
+        std::filesystem::create_directories(home + name);
+    env.insert(env.end(), {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                           "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache"});
+    manager_ = testsupport::SpawnHelper({"openbox", "--config-file", config}, env, ManagerLog());
 }
 
 void XDesktop::WaitForWindowManager() {
@@ -101,7 +134,7 @@ void XDesktop::WaitForWindowManager() {
     while (Clock::now() < deadline) {
         if (testsupport::HelperExited(manager_)) {
             manager_ = -1;
-            throw std::runtime_error("icewm ended:\n" + Logs());
+            throw std::runtime_error(NameOf(kind_) + " ended:\n" + Logs());
         }
         // The manager owns WM_S0 once it manages the screen; the work area follows its task bar.
         if (probe.SelectionOwner("WM_S0") != XCB_WINDOW_NONE && probe.WorkArea().height > 0) {
@@ -109,12 +142,16 @@ void XDesktop::WaitForWindowManager() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    throw std::runtime_error("icewm did not take the screen:\n" + Logs());
+    throw std::runtime_error(NameOf(kind_) + " did not take the screen:\n" + Logs());
+}
+
+std::string XDesktop::ManagerLog() const {
+    return Folder(NameOf(kind_) + ".log");
 }
 
 std::string XDesktop::Logs() const {
-    return "--- Xvfb:\n" + testsupport::ReadFile(Folder("xvfb.log")) + "--- icewm:\n" +
-           testsupport::ReadFile(Folder("icewm.log"));
+    return "--- Xvfb:\n" + testsupport::ReadFile(Folder("xvfb.log")) + "--- " + NameOf(kind_) +
+           ":\n" + testsupport::ReadFile(ManagerLog());
 }
 
 void XDesktop::Stop() {
