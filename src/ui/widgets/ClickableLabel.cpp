@@ -176,6 +176,33 @@ void ClickableLabel::leaveEvent(QEvent* event) {
     EndHover();
 }
 
+bool ClickableLabel::NeedsTextDocument() const {
+    return textInteractionFlags() &
+           (Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByKeyboard | Qt::TextEditable);
+}
+
+// Our labels take the focus only to be activated from the keyboard, and paintEvent draws its
+// mark: polished without a focus policy, QLabel builds no document for them.
+bool ClickableLabel::event(QEvent* event) {
+    if (event->type() != QEvent::Polish || focusPolicy() == Qt::NoFocus || NeedsTextDocument())
+        return QLabel::event(event);
+    const Qt::FocusPolicy policy = focusPolicy();
+    setFocusPolicy(Qt::NoFocus);
+    const bool handled = QLabel::event(event);
+    setFocusPolicy(policy);
+    return handled;
+}
+
+void ClickableLabel::focusInEvent(QFocusEvent* event) {
+    if (NeedsTextDocument()) return QLabel::focusInEvent(event);
+    QFrame::focusInEvent(event);
+}
+
+void ClickableLabel::focusOutEvent(QFocusEvent* event) {
+    if (NeedsTextDocument()) return QLabel::focusOutEvent(event);
+    QFrame::focusOutEvent(event);
+}
+
 // Disabled under the pointer, a label gets no leave that it would act on: end the hover now.
 void ClickableLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);

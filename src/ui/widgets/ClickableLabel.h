@@ -39,6 +39,9 @@ signals:
     void mouseLeft();
 
 protected:
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -51,6 +54,9 @@ private:
     void EndHover();
     bool InGroup() const { return kind_ == Kind::Tab || kind_ == Kind::Choice; }
     void UpdateFocusPolicy();
+    // QLabel builds a text document of its own (about 19 kB) for a label that takes the focus,
+    // when it is polished or focused; it serves only text the keyboard can select or follow.
+    bool NeedsTextDocument() const;
     // The next (step 1) or previous (-1) label of the group that can take the focus, in the
     // order of the siblings; itself when there is none.
     ClickableLabel* Neighbour(int step);
