@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/PlenkoAPIUnit.h"
+#include "support/DriveWindows.h"
 #include "support/desktop/DesktopFixture.h"
 #include "ui/AppWindows.h"
 
@@ -63,19 +64,7 @@ protected:
 
     // A first-page list of tab as the synchronisation brings it.
     void ShowList(plenko::BrowseType tab, const std::vector<int>& ids) {
-        plenko::TDataResult result;
-        result.Success = true;
-        result.Type = tab;
-        result.IsFirstPage = true;
-        result.Data = std::make_unique<plenko::TListData>();
-        result.Data->HasList = true;
-        for (int id : ids) {
-            plenko::TListRow row;
-            row.Id = std::to_string(id);
-            row.Title = "演示条目 " + std::to_string(id);
-            row.Status = "wait";
-            result.Data->Rows.push_back(row);
-        }
+        plenko::TDataResult result = testsupport::FirstPage(tab, ids);
         main().ShowTabData(&result, tab);
     }
 

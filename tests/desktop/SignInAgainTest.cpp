@@ -3,12 +3,11 @@
 // managers drop WM_STATE when the program withdraws its minimised window, so the window's own
 // minimised state outlives the hide; the tray is a StatusNotifierItem host, as on KDE or LXQt.
 #include <QAction>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
 
 #include "desktop/AppOnDesktop.h"
 #include "desktop/StatusNotifierWatcherDouble.h"
+#include "support/DriveWindows.h"
 #include "support/Standin.h"
 
 using namespace desktoptest;
@@ -38,13 +37,7 @@ protected:
         AppOnDesktopTest::SetUp();
     }
 
-    void SignInByHand(const std::string& url) {
-        TLoginForm& login = windows->login;
-        login.findChild<QLineEdit*>("EditAddress")->setText(QString::fromStdString(url));
-        login.findChild<QLineEdit*>("EditUsername")->setText("demo");
-        login.findChild<QLineEdit*>("EditPassword")->setText("demo123");
-        QTest::mouseClick(login.findChild<QPushButton*>("BitBtnLogin"), Qt::LeftButton);
-    }
+    void SignInByHand(const std::string& url) { testsupport::SignInByHand(windows->login, url); }
 
     static StatusNotifierWatcherDouble* watcher;
 };

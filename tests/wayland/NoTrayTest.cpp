@@ -8,6 +8,7 @@
 
 #include "app/SingleInstance.h"
 #include "desktop/NotificationServiceDouble.h"
+#include "support/DriveWindows.h"
 #include "ui/CloseConfirmFormUnit.h"
 #include "ui/widgets/DesktopNotifications.h"
 #include "ui/widgets/ModalHook.h"
@@ -35,19 +36,7 @@ class NoTrayTest : public AppOnWaylandTest, public ::testing::WithParamInterface
 protected:
     // A first page of the bug list as the synchronisation brings it.
     void ShowBugs(const std::vector<int>& ids) {
-        plenko::TDataResult result;
-        result.Success = true;
-        result.Type = plenko::btBug;
-        result.IsFirstPage = true;
-        result.Data = std::make_unique<plenko::TListData>();
-        result.Data->HasList = true;
-        for (int id : ids) {
-            plenko::TListRow row;
-            row.Id = std::to_string(id);
-            row.Title = "演示条目 " + std::to_string(id);
-            row.Status = "wait";
-            result.Data->Rows.push_back(row);
-        }
+        plenko::TDataResult result = testsupport::FirstPage(plenko::btBug, ids);
         main().ShowTabData(&result, plenko::btBug);
     }
 

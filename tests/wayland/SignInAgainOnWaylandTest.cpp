@@ -2,12 +2,11 @@
 // one): signing in again after a sign-out from the tray brings the main window back on the
 // screen, whatever state it was left in.
 #include <QAction>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QWindow>
 
 #include "desktop/StatusNotifierWatcherDouble.h"
+#include "support/DriveWindows.h"
 #include "support/Standin.h"
 #include "wayland/AppOnWayland.h"
 
@@ -23,13 +22,7 @@ protected:
         AppOnWaylandTest::SetUp();
     }
 
-    void SignInByHand(const std::string& url) {
-        TLoginForm& login = windows->login;
-        login.findChild<QLineEdit*>("EditAddress")->setText(QString::fromStdString(url));
-        login.findChild<QLineEdit*>("EditUsername")->setText("demo");
-        login.findChild<QLineEdit*>("EditPassword")->setText("demo123");
-        QTest::mouseClick(login.findChild<QPushButton*>("BitBtnLogin"), Qt::LeftButton);
-    }
+    void SignInByHand(const std::string& url) { testsupport::SignInByHand(windows->login, url); }
 
     bool LoginOnScreen() {
         const QWidget& login = windows->login;
